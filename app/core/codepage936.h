@@ -1,0 +1,23 @@
+// Code page 936 as the code page defines it, user-defined and reserved codes
+// mapped to private-use code points included. Every text file the program
+// reads or writes goes through here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillet {
+
+// Bytes that form no character become U+FFFD, one per bad sequence; nothing
+// is dropped and nothing fails.
+std::u16string DecodeCp936(std::string_view bytes);
+
+// A character that code page 936 cannot write becomes the RTF escape "\uN?"
+// (N its UTF-16 code unit as a signed 16-bit number), which a word processor
+// shows as the character itself.
+std::string EncodeCp936(std::u16string_view text);
+
+// True when the whole text is written by the code page without escapes.
+bool IsEncodableCp936(std::u16string_view text);
+
+}  // namespace quillet

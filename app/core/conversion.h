@@ -1,0 +1,32 @@
+// The conversion: the symbol, annotation and document passes of one output
+// option applied to a text, row after row in position order.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/core/dictionary_table.h"
+#include "app/core/passes.h"
+
+namespace quillet {
+
+// Receives the progress value as the driver sets it: 1 before the passes, the
+// first position of the annotation and document passes before each of them,
+// and one more after every visited position.
+using ProgressReport = std::function<void(int value)>;
+
+// The user's backslashes and braces written as the RTF escapes that show them,
+// so that a text cannot end or inject into the pinyin-font document.
+std::u16string EscapeRtfSpecials(std::u16string_view text);
+
+// Applies every row of every pass to the whole text, one row at a time: the
+// reference that the fast engine must match byte for byte.
+std::u16string ConvertLiteral(const DictionaryTable& table, std::u16string_view text,
+                              OutputOption option, const ProgressReport& progress = {});
+
+// The conversion the program uses.
+std::u16string Convert(const DictionaryTable& table, std::u16string_view text,
+                       OutputOption option, const ProgressReport& progress = {});
+
+}  // namespace quillet

@@ -1,0 +1,58 @@
+#include "app/core/output_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "app/core/codepage936.h"
+
+namespace quillet {
+
+std::filesystem::path ToFsPath(std::u16string_view path) {
+  return std::filesystem::path(std::u16string(path));
+}
+
+std::u16string FromFsPath(const std::filesystem::path& path) { return path.u16string(); }
+
+std::u16string OutputPath(std::u16string_view outputDir, const std::filesystem::path& programDir) {
+  std::u16string path = outputDir.empty() ? FromFsPath(programDir) : std::u16string(outputDir);
+  path.push_back(static_cast<char16_t>(std::filesystem::path::preferred_separator));
+  path.append(kOutputFileName);
+  return path;
+}
+
+std::string WriteFileBytes(const std::filesystem::path& path, std::string_view bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return std::strerror(errno);
+  const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
+  const int writeErrno = errno;
+  const bool failed = written != bytes.size() || std::ferror(file);
+  if (std::fclose(file) != 0 && !failed) return std::strerror(errno);
+  if (failed) return std::strerror(writeErrno ? writeErrno : EIO);
+  return {};
+}
+
+std::string WriteOutputFile(const std::filesystem::path& path, std::u16string_view outText) {
+  std::string bytes = EncodeCp936(outText);
+  bytes.append("\r\n");
+  return WriteFileBytes(path, bytes);
+}
+
+std::u16string WithCrLfLineBreaks(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'\r') {
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      out.append(u"\r\n");
+    } else if (c == u'\n') {
+      out.append(u"\r\n");
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace quillet

@@ -1,0 +1,30 @@
+// Where the converted text goes and how it is written.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quillet {
+
+inline constexpr char16_t kOutputFileName[] = u"pyoutput.rtf";
+
+// OutputDir, or the program's folder when it is empty, joined to the file
+// name with exactly one separator; nothing else about the folder is changed.
+std::u16string OutputPath(std::u16string_view outputDir, const std::filesystem::path& programDir);
+
+std::filesystem::path ToFsPath(std::u16string_view path);
+std::u16string FromFsPath(const std::filesystem::path& path);
+
+// Replaces the file with the given bytes. Returns an empty string on success,
+// else a description of what failed.
+std::string WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
+
+// pyoutput.rtf: the text followed by CR LF, in code page 936.
+std::string WriteOutputFile(const std::filesystem::path& path, std::u16string_view outText);
+
+// Editor text with every line break (CR LF, lone CR, lone LF) as CR LF, the
+// form in which the editor hands its text over.
+std::u16string WithCrLfLineBreaks(std::u16string_view text);
+
+}  // namespace quillet

@@ -1,0 +1,17 @@
+// Applying one dictionary row to a text: every occurrence of the find text,
+// left to right, without overlap, code unit by code unit, is replaced; what a
+// replacement inserts is never looked at again by the same row.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillet {
+
+std::u16string ApplyRow(std::u16string_view text, std::u16string_view find,
+                        std::u16string_view replace);
+
+// Same, in place; returns whether the text changed.
+bool ApplyRowInPlace(std::u16string& text, std::u16string_view find, std::u16string_view replace);
+
+}  // namespace quillet

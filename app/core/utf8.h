@@ -1,0 +1,14 @@
+// UTF-8 <-> UTF-16 for the developer tools and tests (the program's own files
+// are code page 936).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillet {
+
+std::string ToUtf8(std::u16string_view text);
+// Invalid UTF-8 becomes U+FFFD.
+std::u16string FromUtf8(std::string_view bytes);
+
+}  // namespace quillet

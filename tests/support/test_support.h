@@ -1,0 +1,23 @@
+// Helpers shared by the tests.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/core/dictionary_table.h"
+#include "app/core/utf8.h"
+
+namespace quillet::testing {
+
+// The full table, loaded once per test program.
+const DictionaryTable& Table();
+
+// Applies rows first..last (inclusive) of the table, one at a time, in order.
+std::u16string ApplyRange(const DictionaryTable& table, std::u16string_view text, int first,
+                          int last);
+
+// UTF-8 literals in tests, UTF-16 in the engine.
+inline std::u16string U(std::string_view utf8) { return FromUtf8(utf8); }
+inline std::string S(std::u16string_view text) { return ToUtf8(text); }
+
+}  // namespace quillet::testing
