@@ -1,0 +1,102 @@
+#include "app/core/conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "app/core/output_file.h"
+#include "tests/support/test_support.h"
+
+namespace quillet {
+namespace {
+
+using testing::S;
+using testing::U;
+
+struct ProgressTrace {
+  std::vector<int> values;
+  int increments = 0;
+  std::vector<int> jumps;  // values set other than by one more
+  void operator()(int v) {
+    if (!values.empty() && v == values.back() + 1) {
+      ++increments;
+    } else {
+      jumps.push_back(v);
+    }
+    values.push_back(v);
+  }
+};
+
+TEST(Conversion, ProgressFollowsEveryVisitedPosition) {
+  const struct {
+    OutputOption option;
+    int visited;
+    std::vector<int> jumps;
+    int last;
+  } cases[] = {
+      {OutputOption::PinyinFont, 76454, {1, 10002, 70000}, 93354},
+      {OutputOption::PhoneticField, 119087, {1, 10002, 101201}, 167265},
+  };
+  for (const auto& c : cases) {
+    ProgressTrace trace;
+    Convert(testing::Table(), u"", c.option, std::ref(trace));
+    EXPECT_EQ(trace.increments, c.visited);
+    EXPECT_EQ(trace.jumps, c.jumps);
+    EXPECT_EQ(trace.values.back(), c.last);
+    EXPECT_LE(*std::max_element(trace.values.begin(), trace.values.end()), kProgressMaximum);
+  }
+}
+
+TEST(Conversion, PinyinFontOptionEscapesTheUsersRtfCharacters) {
+  EXPECT_EQ(EscapeRtfSpecials(u"a\\b{c}d"), u"a\\\\b\\{c\\}d");
+  const std::u16string text = u"}{\\par x";
+  const std::u16string out = ConvertLiteral(testing::Table(), text, OutputOption::PinyinFont);
+  // Every brace and backslash the user typed comes out escaped, never bare.
+  EXPECT_NE(out.find(u"\\}\\{\\\\par"), std::u16string::npos) << S(out);
+}
+
+TEST(Conversion, EachConversionStartsFromTheGivenText) {
+  const std::u16string text = U("“你好”，world 2024\r\n再见");
+  for (OutputOption option : {OutputOption::PinyinFont, OutputOption::PhoneticField}) {
+    const std::u16string first = Convert(testing::Table(), text, option);
+    EXPECT_EQ(Convert(testing::Table(), text, option), first);
+    EXPECT_EQ(ConvertLiteral(testing::Table(), text, option), first);
+    EXPECT_NE(first.find(u"\r\n"), std::u16string::npos);  // line breaks pass through
+  }
+}
+
+TEST(OutputFile, PathJoinsTheFolderWithExactlyOneSeparator) {
+  EXPECT_EQ(OutputPath(u"", "/opt/quillet"), u"/opt/quillet/pyoutput.rtf");
+  EXPECT_EQ(OutputPath(u"/srv/out", "/opt/quillet"), u"/srv/out/pyoutput.rtf");
+  EXPECT_EQ(OutputPath(u"/srv/out/", "/opt/quillet"), u"/srv/out//pyoutput.rtf");
+  EXPECT_EQ(OutputPath(u" ", "/opt/quillet"), u" /pyoutput.rtf");
+}
+
+TEST(OutputFile, WritesTheTextAndALineEndReplacingAnEarlierFile) {
+  const auto dir = std::filesystem::temp_directory_path() / "quillet_output_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "pyoutput.rtf";
+  std::ofstream(path) << std::string(1000, 'x');
+  ASSERT_EQ(WriteOutputFile(path, U("啊a\r\nb")), "");
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(bytes, "\xB0\xA1" "a\r\nb\r\n");
+
+  ASSERT_EQ(WriteOutputFile(path, u""), "");
+  EXPECT_EQ(std::filesystem::file_size(path), 2u);
+
+  EXPECT_NE(WriteOutputFile(dir / "missing" / "pyoutput.rtf", u"x"), "");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(OutputFile, EditorLineBreaksBecomeCrLf) {
+  EXPECT_EQ(WithCrLfLineBreaks(u"a\nb\r\nc\rd\r\n\n"), u"a\r\nb\r\nc\r\nd\r\n\r\n");
+  EXPECT_EQ(WithCrLfLineBreaks(u""), u"");
+}
+
+}  // namespace
+}  // namespace quillet
