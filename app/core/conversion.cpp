@@ -1,5 +1,6 @@
 #include "app/core/conversion.h"
 
+#include "app/core/fast_engine.h"
 #include "app/core/row_application.h"
 
 namespace quillet {
@@ -42,9 +43,23 @@ std::u16string ConvertLiteral(const DictionaryTable& table, std::u16string_view 
   return out;
 }
 
+void ReportProgress(OutputOption option, const ProgressReport& progress) {
+  if (!progress) return;
+  const auto ranges = PassRanges(option);
+  int value = 1;
+  for (std::size_t pass = 0; pass < ranges.size(); ++pass) {
+    if (pass > 0) value = ranges[pass].first;
+    progress(value);
+    for (int i = ranges[pass].first; i <= ranges[pass].last; ++i) progress(++value);
+  }
+}
+
 std::u16string Convert(const DictionaryTable& table, std::u16string_view text, OutputOption option,
                        const ProgressReport& progress) {
-  return ConvertLiteral(table, text, option, progress);
+  std::u16string out = EngineFor(table, option).Run(PrepareText(text, option));
+  // The passes ran line by line; the report still walks every pass position.
+  ReportProgress(option, progress);
+  return out;
 }
 
 }  // namespace quillet

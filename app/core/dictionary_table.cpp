@@ -1,10 +1,14 @@
 #include "app/core/dictionary_table.h"
 
+#include <atomic>
+
 #include "dictionary/fillers.h"
 
 namespace quillet {
 
 void DictionaryTable::Size() {
+  static std::atomic<unsigned long long> sizings{0};
+  generation = ++sizings;
   DicFrom.assign(kLastPosition + 1, std::u16string());
   DicTo.assign(kLastPosition + 1, std::u16string());
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ struct DictionaryTable {
   // Appends to a replace text already stored (the two-step stores).
   void AppendReplace(int position, std::u16string_view tail);
   bool IsSet(int position) const;
+
+  // Changes at every sizing, so that what is built from one loaded table is
+  // never taken for another's.
+  unsigned long long generation = 0;
 };
 
 // One row as the filler procedures hold it in their data.
