@@ -1,0 +1,378 @@
+#include "app/ui/frmain.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLayout>
+#include <QMenuBar>
+
+#include "app/core/codepage936.h"
+#include "app/core/conversion.h"
+#include "app/core/output_file.h"
+#include "app/core/passes.h"
+#include "app/core/product_settings.h"
+#include "app/ui/frmabout.h"
+#include "app/ui/frmhelp.h"
+#include "app/ui/mod_parameter.h"
+#include "app/ui/resources.h"
+#include "platform/programs.h"
+
+namespace quillet::ui {
+
+namespace {
+
+// Positions of the buttons that the replace and save-as commands switch.
+constexpr int kSaveButton = 4;
+constexpr int kVellButton = 8;
+constexpr int kVellNumber = 3;
+constexpr int kSaveNumber = 12;
+constexpr float kOptionTop = 6650;
+constexpr float kOptionHiddenTop = 8000;
+
+QString FromU16(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Openers still running; the shortcut file goes when the last has ended, so
+// that a second click cannot lose the file the first opener still reads.
+int& RunningOpeners() {
+  static int count = 0;
+  return count;
+}
+
+}  // namespace
+
+Frmain::Frmain()
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                               Qt::WindowCloseButtonHint) {
+  EnsureResources();
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(FromU16(kProductTitle));
+  setWindowIcon(QIcon(QStringLiteral(":/images/icon.png")));
+
+  auto* client = new QWidget(this);
+  platform::SetFixedClientSize(client, 10470, 6930);
+  setCentralWidget(client);
+
+  RTB = new platform::RichTextBox(client);
+  platform::Place(RTB, 45, 495, 8340, 6090);
+
+  Tbar = new platform::Toolbar(client);
+  platform::Place(Tbar, 0, 0, 10470, 480);
+  BuildToolbar();
+
+  CmdCopy = new QPushButton(QStringLiteral("复制到剪贴板"), client);
+  QFont copyFont(QStringLiteral("隶书"));
+  copyFont.setPointSizeF(14.25);
+  CmdCopy->setFont(copyFont);
+  platform::Place(CmdCopy, 6500, 50, 2175, 375);
+  CmdCopy->raise();  // drawn above the toolbar's band
+
+  Pic1 = new platform::PictureBox(client);
+  Pic1->SetSunkenBorder(true);
+  platform::Place(Pic1, 8415, 495, 1995, 6090);
+  Gif1 = new platform::AnimatedGif(Pic1);
+  platform::Place(Gif1, 0, 0, 1815, 5955);
+  Gif1->move(Pic1->frameWidth(), Pic1->frameWidth());
+
+  PB1 = new platform::ProgressBar(client);
+  platform::Place(PB1, 45, 6615, 6945, 285);
+
+  Option1 = new QRadioButton(QStringLiteral("输出-〉TesselWORD文档"), client);
+  platform::Place(Option1, 300, 6650, 2775, 255);
+  Option2 = new QRadioButton(QStringLiteral("输出-〉WORD单字注音文档"), client);
+  platform::Place(Option2, 3800, 6650, 3135, 255);
+
+  Lblsb = new platform::Label(QStringLiteral("  ") + FromU16(kWebAddress), client);
+  platform::Place(Lblsb, 7020, 6615, 3405, 285);
+  QFont linkFont(QStringLiteral("宋体"));
+  linkFont.setPointSizeF(10.5);
+  linkFont.setWeight(QFont::Normal);
+  Lblsb->setFont(linkFont);
+  QPalette linkPalette = Lblsb->palette();
+  linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+  Lblsb->setPalette(linkPalette);
+  Lblsb->setCursor(QCursor(QPixmap(QStringLiteral(":/images/hand.png")), 12, 1));
+
+  BuildMenus();
+
+  setTabOrder(RTB, CmdCopy);
+  setTabOrder(CmdCopy, Option1);
+  setTabOrder(Option1, Option2);
+
+  // The font dialog reports the editor's starting font until one is chosen.
+  CDlg.FontName = RTB->FontName();
+  CDlg.FontSize = RTB->FontSize();
+
+  connect(Tbar, &platform::Toolbar::ButtonClick, this, [this](const QString& key) { Tbar_ButtonClick(key); });
+  connect(CmdCopy, &QPushButton::clicked, this, [this] { CmdCopy_Click(); });
+  connect(RTB, &platform::RichTextBox::MouseUp, this,
+          [this](int button, int shift, int x, int y) { RTB_MouseUp(button, shift, x, y); });
+  connect(Lblsb, &platform::Label::Click, this, [this] { Lblsb_Click(); });
+
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void Frmain::BuildToolbar() {
+  const QRgb mask = qRgb(192, 192, 192);
+  std::vector<QPixmap> images;
+  for (const char* name : {"tb_exit", "tb_open", "tb_save", "tb_font", "tb_vell", "tb_about", "tb_help"})
+    images.push_back(platform::MaskedPixmap(QStringLiteral(":/images/%1.png").arg(QLatin1String(name)), mask));
+  Tbar->SetImageList(std::move(images));
+  Tbar->AddButton(QStringLiteral("TbExit"), 1, QStringLiteral("退出系统"));
+  Tbar->AddSeparator();
+  Tbar->AddButton(QStringLiteral("TbOpen"), 2, QStringLiteral("打开文件"));
+  Tbar->AddButton(QStringLiteral("TbSave"), 3, QStringLiteral("保存文件"));
+  Tbar->AddSeparator();
+  Tbar->AddButton(QStringLiteral("TbFont"), 4, QString());
+  Tbar->AddSeparator();
+  Tbar->AddButton(QStringLiteral("TbVell"), 5, QStringLiteral("开始替换"));
+  Tbar->AddSeparator();
+  Tbar->AddButton(QStringLiteral("TbAbout"), 6, QStringLiteral("关于"));
+  Tbar->AddButton(QStringLiteral("TbHelp"), 7, QStringLiteral("帮助"));
+  Tbar->AddSeparator();
+}
+
+void Frmain::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  auto number = [this](QAction* action, int n) {
+    commandNumbers_[n] = action;
+    return action;
+  };
+  MenuFile = bar->addMenu(QStringLiteral("文件(&F)"));
+  number(MenuFile->menuAction(), 1);
+  MenuOpen = number(MenuFile->addAction(QStringLiteral("打开文件...")), 11);
+  MenuOpen->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+  MenuSave = number(MenuFile->addAction(QStringLiteral("另存为...")), 12);
+  MenuSave->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+  number(MenuFile->addSeparator(), 13);
+  MenuExit = number(MenuFile->addAction(QStringLiteral("退出")), 16);
+  MenuExit->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
+  MuFont = number(bar->addAction(QStringLiteral("字体(&F)")), 2);
+  MenuVell = number(bar->addAction(QStringLiteral("替换(&T)")), 3);
+  MenuHelp = bar->addMenu(QStringLiteral("帮助(&H)"));
+  number(MenuHelp->menuAction(), 4);
+  Menuhlp = number(MenuHelp->addAction(QStringLiteral("帮助")), 31);
+  Menuhlp->setShortcut(QKeySequence(Qt::Key_F1));
+  number(MenuHelp->addSeparator(), 33);
+  MenuAbout = number(MenuHelp->addAction(QStringLiteral("关于")), 34);
+
+  // The context menu is never on the bar; its shortcuts are shown, and the
+  // editor's own keys do the same work.
+  MenuPopout = new QMenu(QStringLiteral("popout"), this);
+  MenuSelAll = MenuPopout->addAction(QStringLiteral("全选"));
+  MenuSelAll->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+  MenuPopout->addSeparator();  // sp5
+  MenuCopy = MenuPopout->addAction(QStringLiteral("复制"));
+  MenuCopy->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
+  MenuCut = MenuPopout->addAction(QStringLiteral("剪切"));
+  MenuCut->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
+  MenuPopout->addSeparator();  // sp4
+  MenuPaste = MenuPopout->addAction(QStringLiteral("粘贴"));
+  MenuPaste->setShortcut(QKeySequence(QStringLiteral("Ctrl+V")));
+  for (QAction* action : MenuPopout->actions()) action->setShortcutContext(Qt::WidgetShortcut);
+
+  connect(MenuOpen, &QAction::triggered, this, [this] { MenuOpen_Click(); });
+  connect(MenuSave, &QAction::triggered, this, [this] { MenuSave_Click(); });
+  connect(MenuExit, &QAction::triggered, this, [this] { MenuExit_Click(); });
+  connect(MuFont, &QAction::triggered, this, [this] { MuFont_Click(); });
+  connect(MenuVell, &QAction::triggered, this, [this] { MenuVell_Click(); });
+  connect(Menuhlp, &QAction::triggered, this, [this] { Menuhlp_Click(); });
+  connect(MenuAbout, &QAction::triggered, this, [this] { MenuAbout_Click(); });
+  connect(MenuSelAll, &QAction::triggered, this, [this] { MenuSelAll_Click(); });
+  connect(MenuCopy, &QAction::triggered, this, [this] { MenuCopy_Click(); });
+  connect(MenuCut, &QAction::triggered, this, [this] { MenuCut_Click(); });
+  connect(MenuPaste, &QAction::triggered, this, [this] { MenuPaste_Click(); });
+}
+
+QAction* Frmain::MenuItem(int number) const {
+  const auto it = commandNumbers_.find(number);
+  return it == commandNumbers_.end() ? nullptr : it->second;
+}
+
+void Frmain::Load() {
+  Form_Load();
+  platform::CenterOnScreen(this);
+}
+
+void Frmain::Form_Load() {
+  MenuItem(kVellNumber)->setEnabled(false);
+  MenuItem(kSaveNumber)->setEnabled(false);
+  Tbar->SetButtonEnabled(kSaveButton, false);
+  Tbar->SetButtonEnabled(kVellButton, false);
+  PB1->SetMin(0);
+  // A missing face.gif leaves the animation area empty.
+  Gif1->SetFile(platform::InFolder(platform::ProgramFolder(), QStringLiteral("face.gif")));
+  Gif1->Play();
+  PB1->setVisible(false);
+  platform::SetTop(Option1, kOptionTop);
+  platform::SetLeft(Option1, 300);
+  platform::SetTop(Option2, kOptionTop);
+  platform::SetLeft(Option2, 3800);
+  Option1->setChecked(true);
+  table_ = &LoadedTable();
+}
+
+void Frmain::Tbar_ButtonClick(const QString& key) {
+  if (key == QLatin1String("TbExit")) {
+    MenuExit_Click();
+  } else if (key == QLatin1String("TbOpen")) {
+    MenuOpen_Click();
+  } else if (key == QLatin1String("TbSave")) {
+    MenuSave_Click();
+  } else if (key == QLatin1String("TbFont")) {
+    MuFont_Click();
+  } else if (key == QLatin1String("TbVell")) {
+    MenuVell_Click();
+  } else if (key == QLatin1String("TbAbout")) {
+    MenuAbout_Click();
+  } else if (key == QLatin1String("TbHelp")) {
+    Menuhlp_Click();
+  }
+}
+
+void Frmain::MenuExit_Click() { close(); }
+
+void Frmain::MenuAbout_Click() {
+  FrmAbout about;
+  about.Load();
+  platform::Dialogs().RunModal(about);
+}
+
+void Frmain::Menuhlp_Click() { ShowHelpWindow(); }
+
+void Frmain::MenuVell_Click() {
+  if (RTB->Text().empty()) return;
+  platform::SetTop(Option1, kOptionHiddenTop);
+  platform::SetTop(Option2, kOptionHiddenTop);
+  PB1->setVisible(true);
+  MenuItem(kVellNumber)->setEnabled(false);
+  Tbar->SetButtonEnabled(kVellButton, false);
+  platform::DoEvents();
+  OutText = RTB->Text();
+  PB1->SetMax(static_cast<float>(kProgressMaximum));
+  PB1->SetValue(1);
+  platform::DoEvents();
+  const OutputOption option = Option1->isChecked() ? OutputOption::PinyinFont : OutputOption::PhoneticField;
+  OutText = Convert(table_ ? *table_ : LoadedTable(), OutText, option,
+                    [this](int value) { PB1->SetValue(static_cast<float>(value)); });
+  const std::u16string path = OutputPath(OutputDir, platform::ProgramFolder().toStdU16String());
+  const std::string error = WriteOutputFile(ToFsPath(path), OutText);
+  if (error.empty()) {
+    PB1->SetValue(PB1->Max());
+    platform::MsgBox(QStringLiteral("替换结束。文件保存在") + FromU16(path), platform::MsgIcon::Information);
+  } else {
+    // The result stays in OutText for the copy button and save-as.
+    platform::MsgBox(QStringLiteral("输出文件未能写入：") + FromU16(path) + QStringLiteral("\n") +
+                         QString::fromLocal8Bit(error) +
+                         QStringLiteral("\n转换结果仍可复制到剪贴板或另存为文件。"),
+                     platform::MsgIcon::Critical);
+  }
+  PB1->SetValue(0);
+  platform::SetTop(Option1, kOptionTop);
+  platform::SetTop(Option2, kOptionTop);
+  PB1->setVisible(false);
+  MenuItem(kVellNumber)->setEnabled(true);
+  Tbar->SetButtonEnabled(kVellButton, true);
+}
+
+void Frmain::MenuOpen_Click() {
+  CDlg.Filter = QStringLiteral("文本文件(*.txt)|*.txt");
+  CDlg.ShowOpen();
+  if (!CDlg.FileName.isEmpty()) {
+    const QString error = RTB->LoadFile(CDlg.FileName);
+    if (!error.isEmpty()) {
+      platform::MsgBox(QStringLiteral("文件未能打开：") + CDlg.FileName + QStringLiteral("\n") + error,
+                       platform::MsgIcon::Critical);
+    } else {
+      MenuItem(kVellNumber)->setEnabled(true);
+      MenuItem(kSaveNumber)->setEnabled(true);
+      Tbar->SetButtonEnabled(kSaveButton, true);
+      Tbar->SetButtonEnabled(kVellButton, true);
+    }
+  }
+  CDlg.FileName.clear();
+}
+
+void Frmain::MenuSave_Click() {
+  CDlg.Filter = QStringLiteral("文本文件(*.rtf)|*.rtf");
+  CDlg.ShowSave();
+  if (!CDlg.FileName.isEmpty()) SaveTextLines(OutText, CDlg.FileName);
+  CDlg.FileName.clear();
+}
+
+void Frmain::SaveTextLines(std::u16string text, const QString& fileName) {
+  std::string bytes;
+  std::size_t b = 0;
+  for (;;) {
+    const std::size_t c = text.find(u'\n', b);
+    if (c == std::u16string::npos) break;
+    bytes += EncodeCp936(std::u16string_view(text).substr(b, c - b));
+    bytes += "\r\n";
+    b = c + 1;
+  }
+  if (b < text.size()) {
+    bytes += EncodeCp936(std::u16string_view(text).substr(b));
+    bytes += "\r\n";
+  }
+  const std::string error = WriteFileBytes(ToFsPath(fileName.toStdU16String()), bytes);
+  if (!error.empty())
+    platform::MsgBox(QStringLiteral("文件未能保存：") + fileName + QStringLiteral("\n") + QString::fromLocal8Bit(error),
+                     platform::MsgIcon::Critical);
+}
+
+void Frmain::RTB_MouseUp(int button, int, int, int) {
+  ActiveBox = QStringLiteral("top");
+  if (button == 2) MenuPopout->popup(QCursor::pos());
+}
+
+void Frmain::MenuSelAll_Click() {
+  if (ActiveBox != QLatin1String("top")) return;
+  RTB->SetSelStart(0);
+  RTB->SetSelLength(static_cast<int>(RTB->Text().size()));
+}
+
+void Frmain::MenuCopy_Click() {
+  platform::ClipboardClear();
+  if (ActiveBox == QLatin1String("top")) platform::ClipboardSetText(RTB->SelText());
+}
+
+void Frmain::MenuCut_Click() {
+  platform::ClipboardClear();
+  if (ActiveBox != QLatin1String("top")) return;
+  platform::ClipboardSetText(RTB->SelText());
+  RTB->SetSelText(QString());
+}
+
+void Frmain::MenuPaste_Click() {
+  if (ActiveBox != QLatin1String("top")) return;
+  RTB->SetSelText(platform::ClipboardGetText());
+}
+
+void Frmain::CmdCopy_Click() {
+  platform::ClipboardClear();
+  platform::ClipboardSetText(FromU16(OutText));
+}
+
+void Frmain::MuFont_Click() {
+  CDlg.Flags = 3;
+  CDlg.ShowFont();
+  RTB->SetFontName(CDlg.FontName);
+  RTB->SetFontSize(CDlg.FontSize);
+}
+
+void Frmain::Lblsb_Click() {
+  const QString path = platform::InFolder(platform::ProgramFolder(), QStringLiteral("temp.url"));
+  const std::u16string content = u"[InternetShortcut]\r\nURL=" + std::u16string(kWebAddress) + u"\r\n";
+  const QString error = platform::WriteFileNoFollow(path, EncodeCp936(content));
+  if (!error.isEmpty()) {
+    platform::MsgBox(QStringLiteral("无法打开网页：") + path + QStringLiteral("\n") + error, platform::MsgIcon::Exclamation);
+    return;
+  }
+  ++RunningOpeners();
+  platform::StartWebOpener(path, [path](bool) {
+    if (--RunningOpeners() == 0) QFile::remove(path);
+  });
+}
+
+}  // namespace quillet::ui

@@ -1,0 +1,85 @@
+// The main window: editor, options, toolbar, menus and every command.
+#pragma once
+
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <map>
+#include <string>
+
+#include "app/core/dictionary_table.h"
+#include "platform/controls.h"
+#include "platform/forms.h"
+
+class QAction;
+
+namespace quillet::ui {
+
+class Frmain : public QMainWindow {
+ public:
+  Frmain();
+  // Runs Form_Load; the window is shown only afterwards.
+  void Load();
+
+  // Event procedures.
+  void Form_Load();
+  void Tbar_ButtonClick(const QString& key);
+  void MenuOpen_Click();
+  void MenuSave_Click();
+  void MenuExit_Click();
+  void MuFont_Click();
+  void MenuVell_Click();
+  void Menuhlp_Click();
+  void MenuAbout_Click();
+  void CmdCopy_Click();
+  void RTB_MouseUp(int button, int shift, int x, int y);
+  void MenuSelAll_Click();
+  void MenuCopy_Click();
+  void MenuCut_Click();
+  void MenuPaste_Click();
+  void Lblsb_Click();
+
+  // The menu item that carries a command number.
+  QAction* MenuItem(int number) const;
+
+  // Controls.
+  platform::Toolbar* Tbar;
+  QPushButton* CmdCopy;
+  platform::RichTextBox* RTB;
+  platform::PictureBox* Pic1;
+  platform::AnimatedGif* Gif1;
+  platform::ProgressBar* PB1;
+  QRadioButton* Option1;
+  QRadioButton* Option2;
+  platform::Label* Lblsb;
+  platform::CommonDialog CDlg;
+
+  QMenu* MenuFile;
+  QAction* MenuOpen;
+  QAction* MenuSave;
+  QAction* MenuExit;
+  QAction* MuFont;
+  QAction* MenuVell;
+  QMenu* MenuHelp;
+  QAction* Menuhlp;
+  QAction* MenuAbout;
+  QMenu* MenuPopout;
+  QAction* MenuSelAll;
+  QAction* MenuCopy;
+  QAction* MenuCut;
+  QAction* MenuPaste;
+
+  std::u16string OutText;
+  QString ActiveBox;
+
+ private:
+  void SaveTextLines(std::u16string text, const QString& fileName);
+  void BuildMenus();
+  void BuildToolbar();
+
+  std::map<int, QAction*> commandNumbers_;
+  const DictionaryTable* table_ = nullptr;
+};
+
+}  // namespace quillet::ui

@@ -1,0 +1,318 @@
+#include "platform/controls.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include "app/core/codepage936.h"
+#include "app/core/output_file.h"
+#include "platform/forms.h"
+#include "platform/rtf_reader.h"
+
+namespace platform {
+
+namespace {
+
+void ShowRtf(QTextEdit* box, const RtfDocument& doc) {
+  auto* document = new QTextDocument(box);
+  document->setDefaultFont(box->font());
+  QTextCursor cursor(document);
+  bool first = true;
+  for (const RtfParagraph& paragraph : doc.paragraphs) {
+    QTextBlockFormat block;
+    switch (paragraph.align) {
+      case RtfAlign::Left: block.setAlignment(Qt::AlignLeft); break;
+      case RtfAlign::Center: block.setAlignment(Qt::AlignHCenter); break;
+      case RtfAlign::Right: block.setAlignment(Qt::AlignRight); break;
+      case RtfAlign::Justify: block.setAlignment(Qt::AlignJustify); break;
+    }
+    if (first) {
+      cursor.setBlockFormat(block);
+      first = false;
+    } else {
+      cursor.insertBlock(block);
+    }
+    for (const RtfRun& run : paragraph.runs) {
+      QTextCharFormat format;
+      format.setFontWeight(run.format.bold ? QFont::Bold : QFont::Normal);
+      format.setFontItalic(run.format.italic);
+      format.setFontUnderline(run.format.underline);
+      format.setFontPointSize(run.format.halfPoints / 2.0);
+      const auto color = static_cast<std::size_t>(run.format.color);
+      if (color > 0 && color < doc.colors.size()) format.setForeground(QColor::fromRgb(doc.colors[color]));
+      for (const RtfFont& font : doc.fonts) {
+        if (font.number == run.format.font) {
+          format.setFontFamilies({QString::fromStdU16String(font.name)});
+          break;
+        }
+      }
+      cursor.insertText(QString::fromStdU16String(run.text), format);
+    }
+  }
+  QTextDocument* old = box->document();
+  box->setDocument(document);
+  if (old && old->parent() == box) old->deleteLater();
+}
+
+}  // namespace
+
+RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent) {
+  setAcceptRichText(false);  // pasted text arrives as plain text
+  setContextMenuPolicy(Qt::NoContextMenu);
+  setLineWrapMode(QTextEdit::WidgetWidth);
+}
+
+QString RichTextBox::LoadFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return file.errorString();
+  if (file.size() > kMaxLoadBytes)
+    return QStringLiteral("文件太大（超过 %1 MB），未能载入。").arg(kMaxLoadBytes / (1024 * 1024));
+  const QByteArray bytes = file.read(kMaxLoadBytes + 1);
+  if (file.error() != QFileDevice::NoError) return file.errorString();
+  if (bytes.size() > kMaxLoadBytes)
+    return QStringLiteral("文件太大（超过 %1 MB），未能载入。").arg(kMaxLoadBytes / (1024 * 1024));
+  const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  if (LooksLikeRtf(view)) {
+    ShowRtf(this, ReadRtf(view));
+  } else {
+    auto* document = new QTextDocument(this);
+    document->setDefaultFont(font());
+    document->setPlainText(QString::fromStdU16String(quillet::DecodeCp936(view)));
+    QTextDocument* old = this->document();
+    setDocument(document);
+    if (old && old->parent() == this) old->deleteLater();
+  }
+  return {};
+}
+
+std::u16string RichTextBox::Text() const {
+  QString raw = document()->toRawText();
+  raw.replace(QChar(QChar::ParagraphSeparator), u'\n');
+  raw.replace(QChar(QChar::LineSeparator), u'\n');
+  return quillet::WithCrLfLineBreaks(raw.toStdU16String());
+}
+
+int RichTextBox::SelStart() const { return textCursor().selectionStart(); }
+
+void RichTextBox::SetSelStart(int start) {
+  QTextCursor cursor = textCursor();
+  QTextCursor end(document());
+  end.movePosition(QTextCursor::End);
+  cursor.setPosition(std::clamp(start, 0, end.position()));
+  setTextCursor(cursor);
+}
+
+int RichTextBox::SelLength() const {
+  const QTextCursor cursor = textCursor();
+  return cursor.selectionEnd() - cursor.selectionStart();
+}
+
+void RichTextBox::SetSelLength(int length) {
+  QTextCursor cursor = textCursor();
+  const int start = cursor.selectionStart();
+  QTextCursor end(document());
+  end.movePosition(QTextCursor::End);
+  cursor.setPosition(start);
+  cursor.setPosition(std::clamp(start + std::max(length, 0), start, end.position()),
+                     QTextCursor::KeepAnchor);
+  setTextCursor(cursor);
+}
+
+QString RichTextBox::SelText() const {
+  QString text = textCursor().selectedText();
+  text.replace(QChar(QChar::ParagraphSeparator), u'\n');
+  text.replace(QChar(QChar::LineSeparator), u'\n');
+  return text;
+}
+
+void RichTextBox::SetSelText(const QString& text) {
+  QTextCursor cursor = textCursor();
+  cursor.insertText(text);
+  setTextCursor(cursor);
+}
+
+QString RichTextBox::FontName() const { return font().family(); }
+
+void RichTextBox::SetFontName(const QString& name) {
+  QFont f = font();
+  f.setFamilies({name});
+  setFont(f);
+  document()->setDefaultFont(f);
+}
+
+float RichTextBox::FontSize() const { return static_cast<float>(font().pointSizeF()); }
+
+void RichTextBox::SetFontSize(float points) {
+  if (!(points > 0)) return;  // a size the control cannot take leaves the font as it is
+  QFont f = font();
+  f.setPointSizeF(points);
+  setFont(f);
+  document()->setDefaultFont(f);
+}
+
+void RichTextBox::mouseReleaseEvent(QMouseEvent* event) {
+  QTextEdit::mouseReleaseEvent(event);
+  int button = 0;
+  if (event->button() == Qt::LeftButton) button = 1;
+  if (event->button() == Qt::RightButton) button = 2;
+  if (event->button() == Qt::MiddleButton) button = 4;
+  int shift = 0;
+  if (event->modifiers() & Qt::ShiftModifier) shift |= 1;
+  if (event->modifiers() & Qt::ControlModifier) shift |= 2;
+  if (event->modifiers() & Qt::AltModifier) shift |= 4;
+  const QPoint p = event->position().toPoint();
+  emit MouseUp(button, shift, static_cast<int>(p.x() * kTwipsPerPixel),
+               static_cast<int>(p.y() * kTwipsPerPixel));
+}
+
+QPixmap MaskedPixmap(const QString& file, QRgb maskColor) {
+  QImage image(file);
+  if (image.isNull()) return {};
+  image = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if ((line[x] & 0xffffff) == (maskColor & 0xffffff)) line[x] = 0;
+  }
+  return QPixmap::fromImage(image);
+}
+
+Toolbar::Toolbar(QWidget* parent) : QToolBar(parent) {
+  setMovable(false);
+  setFloatable(false);
+  setIconSize(QSize(20, 20));
+  setToolButtonStyle(Qt::ToolButtonIconOnly);
+}
+
+void Toolbar::SetImageList(std::vector<QPixmap> images) { images_ = std::move(images); }
+
+void Toolbar::AddButton(const QString& key, int image, const QString& tooltip) {
+  QAction* action = addAction(QString());
+  if (image >= 1 && image <= static_cast<int>(images_.size())) action->setIcon(images_[image - 1]);
+  action->setToolTip(tooltip);
+  if (auto* button = qobject_cast<QToolButton*>(widgetForAction(action))) {
+    button->setFixedSize(27, 26);
+    button->setFocusPolicy(Qt::NoFocus);
+  }
+  buttons_.push_back({key, action, false});
+  connect(action, &QAction::triggered, this, [this, key] { emit ButtonClick(key); });
+}
+
+void Toolbar::AddSeparator() { buttons_.push_back({{}, addSeparator(), true}); }
+
+QString Toolbar::Key(int position) const {
+  return position >= 1 && position <= Count() ? buttons_[position - 1].key : QString();
+}
+
+bool Toolbar::IsSeparator(int position) const {
+  return position >= 1 && position <= Count() && buttons_[position - 1].separator;
+}
+
+QAction* Toolbar::Button(int position) const {
+  return position >= 1 && position <= Count() ? buttons_[position - 1].action : nullptr;
+}
+
+void Toolbar::SetButtonEnabled(int position, bool enabled) {
+  if (QAction* action = Button(position)) action->setEnabled(enabled);
+}
+
+bool Toolbar::ButtonEnabled(int position) const {
+  QAction* action = Button(position);
+  return action && action->isEnabled();
+}
+
+ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
+  setTextVisible(false);
+  setRange(0, 100);
+}
+
+void ProgressBar::SetMin(float v) {
+  min_ = v;
+  setMinimum(static_cast<int>(v));
+}
+void ProgressBar::SetMax(float v) {
+  max_ = v;
+  setMaximum(static_cast<int>(v));
+}
+void ProgressBar::SetValue(float v) {
+  value_ = v;
+  setValue(static_cast<int>(v));
+}
+
+PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {}
+
+void PictureBox::SetPicture(const QPixmap& picture) {
+  picture_ = picture;
+  update();
+}
+
+void PictureBox::SetSunkenBorder(bool on) {
+  setFrameStyle(on ? (QFrame::Panel | QFrame::Sunken) : QFrame::NoFrame);
+  setLineWidth(2);
+}
+
+void PictureBox::SetBackColor(const QColor& color) {
+  setAutoFillBackground(true);
+  QPalette p = palette();
+  p.setColor(QPalette::Window, color);
+  setPalette(p);
+}
+
+void PictureBox::paintEvent(QPaintEvent* event) {
+  QFrame::paintEvent(event);
+  if (picture_.isNull()) return;
+  QPainter painter(this);
+  const QRect inner = contentsRect();
+  painter.setClipRect(inner);
+  painter.drawPixmap(inner.topLeft(), picture_);
+}
+
+LineControl::LineControl(QWidget* parent, double x1, double y1, double x2, double y2,
+                         QPalette::ColorRole role)
+    : QWidget(parent), role_(role) {
+  // A horizontal or vertical rule, one pixel thick.
+  Place(this, std::min(x1, x2), std::min(y1, y2), std::max(std::abs(x2 - x1), kTwipsPerPixel),
+        std::max(std::abs(y2 - y1), kTwipsPerPixel));
+}
+
+void LineControl::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().color(role_));
+}
+
+Label::Label(const QString& caption, QWidget* parent) : QLabel(caption, parent) {}
+
+void Label::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit Click();
+}
+
+AnimatedGif::AnimatedGif(QWidget* parent) : QLabel(parent) { setAlignment(Qt::AlignLeft | Qt::AlignTop); }
+
+bool AnimatedGif::SetFile(const QString& path) {
+  auto* movie = new QMovie(path, QByteArray(), this);
+  if (!movie->isValid()) {
+    delete movie;
+    return false;
+  }
+  delete movie_;
+  movie_ = movie;
+  setMovie(movie_);
+  return true;
+}
+
+void AnimatedGif::Play() {
+  if (movie_) movie_->start();
+}
+
+bool AnimatedGif::Playing() const { return movie_ && movie_->state() == QMovie::Running; }
+
+}  // namespace platform

@@ -1,0 +1,151 @@
+// The controls the windows are built from, as thin layers over Qt widgets.
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QString>
+#include <QTextEdit>
+#include <QToolBar>
+#include <string>
+#include <vector>
+
+class QAction;
+class QMovie;
+
+namespace platform {
+
+// Files larger than this are not loaded into a rich-text box.
+inline constexpr qint64 kMaxLoadBytes = 8 * 1024 * 1024;
+
+// A multi-line rich-text edit control.
+class RichTextBox : public QTextEdit {
+  Q_OBJECT
+ public:
+  explicit RichTextBox(QWidget* parent = nullptr);
+  // Loads a file by its name: an RTF document is shown formatted, any other
+  // file as plain text in code page 936. The previous content is replaced.
+  // Returns an empty string, or what failed (the content is then unchanged).
+  QString LoadFile(const QString& path);
+  // The plain text with CR LF line breaks.
+  std::u16string Text() const;
+  int SelStart() const;
+  void SetSelStart(int start);  // collapses the selection
+  int SelLength() const;
+  void SetSelLength(int length);
+  QString SelText() const;
+  void SetSelText(const QString& text);  // replaces the selection, or inserts at the caret
+  QString FontName() const;
+  void SetFontName(const QString& name);
+  float FontSize() const;
+  void SetFontSize(float points);
+
+ signals:
+  // Button as the window system numbers it: 1 left, 2 right, 4 middle.
+  void MouseUp(int button, int shift, int x, int y);
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// Images addressed by position 1..n; a mask colour is not drawn.
+QPixmap MaskedPixmap(const QString& file, QRgb maskColor);
+
+// A toolbar whose buttons are addressed by position (1..n, separators
+// included) and by key.
+class Toolbar : public QToolBar {
+  Q_OBJECT
+ public:
+  explicit Toolbar(QWidget* parent = nullptr);
+  void SetImageList(std::vector<QPixmap> images);
+  void AddButton(const QString& key, int image, const QString& tooltip);
+  void AddSeparator();
+  int Count() const { return static_cast<int>(buttons_.size()); }
+  QString Key(int position) const;
+  bool IsSeparator(int position) const;
+  QAction* Button(int position) const;
+  void SetButtonEnabled(int position, bool enabled);
+  bool ButtonEnabled(int position) const;
+
+ signals:
+  void ButtonClick(const QString& key);
+
+ private:
+  struct Entry {
+    QString key;
+    QAction* action = nullptr;  // the separator's too
+    bool separator = false;
+  };
+  std::vector<Entry> buttons_;
+  std::vector<QPixmap> images_;
+};
+
+// A progress bar whose properties are single-precision numbers.
+class ProgressBar : public QProgressBar {
+ public:
+  explicit ProgressBar(QWidget* parent = nullptr);
+  void SetMin(float v);
+  void SetMax(float v);
+  void SetValue(float v);
+  float Min() const { return min_; }
+  float Max() const { return max_; }
+  float Value() const { return value_; }
+
+ private:
+  float min_ = 0, max_ = 100, value_ = 0;
+};
+
+// A picture box: an optional picture drawn at its natural size from the top
+// left corner, cut off at the edges.
+class PictureBox : public QFrame {
+ public:
+  explicit PictureBox(QWidget* parent = nullptr);
+  void SetPicture(const QPixmap& picture);
+  void SetSunkenBorder(bool on);
+  void SetBackColor(const QColor& color);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPixmap picture_;
+};
+
+// A drawn line between two points given in twips of the parent.
+class LineControl : public QWidget {
+ public:
+  LineControl(QWidget* parent, double x1, double y1, double x2, double y2, QPalette::ColorRole role);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPalette::ColorRole role_;
+};
+
+// A label that reports clicks.
+class Label : public QLabel {
+  Q_OBJECT
+ public:
+  explicit Label(const QString& caption = {}, QWidget* parent = nullptr);
+ signals:
+  void Click();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// Plays an animated GIF file.
+class AnimatedGif : public QLabel {
+ public:
+  explicit AnimatedGif(QWidget* parent = nullptr);
+  bool SetFile(const QString& path);  // false: missing or unreadable; the area stays empty
+  void Play();
+  bool Playing() const;
+
+ private:
+  QMovie* movie_ = nullptr;
+};
+
+}  // namespace platform
