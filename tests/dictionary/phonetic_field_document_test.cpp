@@ -2,6 +2,7 @@
 // header and closing, the documents of small texts through all three passes,
 // and a real word processor reading the readings back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -10,7 +11,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -31,8 +31,7 @@ const std::string kLetterRun =
 const std::string kDoubleByteRun =
     R"(\loch\af46\dbch\af46\insrsid16390558\charrsid9797124 \loch\af46\hich\af0\dbch\f46 )";
 const std::string kOpener = R"({\field\flddirty{\*\fldinst {)" + kLetterRun;
-const std::string kFieldCode =
-    R"(EQ \\* jc0 \\* "Font:Morwen Plain" \\* hps18 \\o(\\s\\up 10(})";
+const std::string kFieldCode = R"(EQ \\* jc0 \\* "Font:Morwen Plain" \\* hps18 \\o(\\s\\up 10(})";
 const std::string kEmptyResult = R"({\fldrslt }})";
 
 std::string Document(const char* text) {
@@ -42,8 +41,8 @@ std::string Document(const char* text) {
 // The field that the document pass makes of one group, when it follows
 // another group (whose "banzikong" opens it): from its opener to its result.
 std::string FieldOf(const char* group, int lastRow = 167264) {
-  const std::string out = S(testing::ApplyRange(Table(), U(std::string("^ #a_") + group), 101201,
-                                                lastRow));
+  const std::string out =
+      S(testing::ApplyRange(Table(), U(std::string("^ #a_") + group), 101201, lastRow));
   const std::size_t start = out.find(kEmptyResult) + kEmptyResult.size();
   const std::size_t end = out.size() - kOpener.size();
   EXPECT_EQ(out.substr(end), kOpener);
@@ -59,7 +58,8 @@ std::size_t Count(const std::string& text, const std::string& part) {
 // Paragraph marks: "\\par" as a whole control word (not "\\pard").
 std::size_t CountPar(const std::string& text) {
   std::size_t n = 0;
-  for (std::size_t at = text.find("\\par"); at != std::string::npos; at = text.find("\\par", at + 1))
+  for (std::size_t at = text.find("\\par"); at != std::string::npos;
+       at = text.find("\\par", at + 1))
     n += (at + 4 == text.size() || !std::isalpha(static_cast<unsigned char>(text[at + 4]))) ? 1 : 0;
   return n;
 }
@@ -86,8 +86,8 @@ TEST(PhoneticFieldDocument, FieldTexts) {
                      R"(\'a8\'ae}{\fs16)" + kLetterRun + "}{" + kLetterRun + "),}{" +
                      kDoubleByteRun + R"(\'b9\'fa})" + "{" + kLetterRun + ")}}" + kEmptyResult);
   EXPECT_EQ(FieldOf("^ #A_").size(), 531u);
-  EXPECT_EQ(FieldOf("|^de#的_|").find("{\\fs16" + kLetterRun + "de}{"), kOpener.size() +
-                                                                             kFieldCode.size());
+  EXPECT_EQ(FieldOf("|^de#的_|").find("{\\fs16" + kLetterRun + "de}{"),
+            kOpener.size() + kFieldCode.size());
 
   // The paragraph row finds exactly the field that the rows before it make
   // of the paragraph sign's group.
@@ -125,8 +125,10 @@ TEST(PhoneticFieldDocument, HeaderAndClosing) {
   EXPECT_EQ(Count(closing, kFieldCode), 5u);
   EXPECT_EQ(closing.find("EQ"), 0u);
   EXPECT_NE(closing.find("{\\fs16" + kLetterRun + "word}"), std::string::npos);
-  EXPECT_NE(closing.find(R"(\loch\f107 word quillet}{\dbch\af0\insrsid12724067 ),contact@quillet.example)}})"),
-            std::string::npos);
+  EXPECT_NE(
+      closing.find(
+          R"(\loch\f107 word quillet}{\dbch\af0\insrsid12724067 ),contact@quillet.example)}})"),
+      std::string::npos);
   const std::string address = S(kWebAddress);
   EXPECT_NE(closing.find(" HYPERLINK \"" + address + "\" }"), std::string::npos);
   // The data block: 60 + 4n bytes; display name with a capital scheme.
@@ -159,19 +161,18 @@ TEST(PhoneticFieldDocument, SmallTextsThroughAllPasses) {
       {"begin$中end", kOpener + " " + kFieldCode + "{\\fs16" + kLetterRun + "}{", 0},
       {"begin中\r\n$国end", "\r\n" + kFieldCode, 0},
       {"begin中$\r\n国end", fieldEnd + "\\par" + kOpener + "\r\n" + kFieldCode, 1},
-      {"beginA1中end", "{\\fs16" + kLetterRun + " }{" + kLetterRun + "),}{" + kDoubleByteRun +
-                           "A}",
+      {"beginA1中end", "{\\fs16" + kLetterRun + " }{" + kLetterRun + "),}{" + kDoubleByteRun + "A}",
        0},
       {"beginA1中end", "),}{" + kDoubleByteRun + R"(\'a3\'b1})", 0},
       {"begin丨中end", kOpener + R"( \'d8\'ad)" + kFieldCode, 0},
       {"begin中\r\n国end", kOpener + "\r\n" + kFieldCode, 0},
-      {"begin僜end", R"(d}{\fs16)" + kDoubleByteRun + R"(\'a8\'a8}{\fs16)" + kLetterRun +
-                          "ng}{" + kLetterRun + "),}{" + kDoubleByteRun + R"(\'83\'5c})",
+      {"begin僜end",
+       R"(d}{\fs16)" + kDoubleByteRun + R"(\'a8\'a8}{\fs16)" + kLetterRun + "ng}{" + kLetterRun +
+           "),}{" + kDoubleByteRun + R"(\'83\'5c})",
        0},
       {"begin中end", "{\\fs16" + kLetterRun + "Word}", 0},
       {"begin中END", "{\\fs16" + kLetterRun + "word}", 0},
-      {"begin中End", "{\\fs16" + kLetterRun + " }{" + kLetterRun + "),}{" + kDoubleByteRun +
-                          "E}",
+      {"begin中End", "{\\fs16" + kLetterRun + " }{" + kLetterRun + "),}{" + kDoubleByteRun + "E}",
        -1},
   };
   for (const Case& c : cases) {
@@ -228,20 +229,20 @@ TEST(PhoneticFieldDocument, WordProcessorReadsEveryReading) {
   }
   // A paragraph sign after a field is no field; the closing field shows the
   // e-mail address under "word" and the product word.
-  std::erase_if(expected, [](const auto& pair) { return pair.first == "＄" && pair.second.empty(); });
+  std::erase_if(expected,
+                [](const auto& pair) { return pair.first == "＄" && pair.second.empty(); });
   expected.emplace_back(S(kContactEmail), "word " + S(kProductWord));
   ASSERT_GT(expected.size(), 30u);
 
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("quillet-field-test-" + std::to_string(::getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("quillet-field-test-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::filesystem::path rtf = dir / "pyoutput.rtf";
   ASSERT_EQ(WriteOutputFile(rtf, Convert(Table(), text, OutputOption::PhoneticField)), "");
-  const std::string command = "cd '" + dir.string() +
-                              "' && soffice -env:UserInstallation=file://" + dir.string() +
-                              "/profile --headless --convert-to fodt --outdir '" + dir.string() +
-                              "' pyoutput.rtf >/dev/null 2>&1";
+  const std::string command = "cd '" + dir.string() + "' && soffice -env:UserInstallation=file://" +
+                              dir.string() + "/profile --headless --convert-to fodt --outdir '" +
+                              dir.string() + "' pyoutput.rtf >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(dir / "pyoutput.fodt");
   ASSERT_TRUE(in) << "no converted file";
