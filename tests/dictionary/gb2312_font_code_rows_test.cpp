@@ -5,8 +5,10 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/core/codepage936.h"
+#include "app/core/conversion.h"
 #include "tests/support/test_support.h"
 
 namespace quillet {
@@ -328,11 +330,13 @@ std::string ThroughFontCodes(std::string_view text) {
 
 std::string Bar(const std::string& s) { return "|" + s + "|"; }
 
-TEST(Gb2312FontCodeRows, ConvertCharactersInTheirDefaultReadings) {
-  const struct {
-    const char* text;
-    std::string expected;
-  } cases[] = {
+struct Case {
+  const char* text;
+  std::string expected;  // before the bar removal row
+};
+
+const std::vector<Case>& DefaultReadingCases() {
+  static const std::vector<Case> cases = {
       {"只", Bar(C(1, 21482))},   // default zhī is a second reading
       {"了", Bar(C(0, 20102))},   // neutral default beats the font-3 row 72778
       {"吗", Bar(C(0, 21527))},
@@ -355,14 +359,11 @@ TEST(Gb2312FontCodeRows, ConvertCharactersInTheirDefaultReadings) {
       {"|\uE810|", C(1, 6378)},
       {"^xie#斜_", "^xie#" + Bar(C(3, 26012)) + "_"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ThroughFontCodes(c.text), c.expected) << c.text;
+  return cases;
 }
 
-TEST(Gb2312FontCodeRows, ConvertPunctuationAndSymbols) {
-  const struct {
-    const char* text;
-    std::string expected;
-  } cases[] = {
+const std::vector<Case>& PunctuationCases() {
+  static const std::vector<Case> cases = {
       {"，ㄩ", C(1, 65292) + C(1, 12585)},
       {"——", C(1, 8212) + C(1, 8212)},
       {"·．\"", C(1, 65294) + C(1, 65294) + C(1, 65282)},
@@ -377,20 +378,39 @@ TEST(Gb2312FontCodeRows, ConvertPunctuationAndSymbols) {
       {"中-（", "|" + C(3, 20013) + C(1, 8212) + "（|"},
       {"|０|", C(1, 65296)},
   };
-  for (const auto& c : cases) EXPECT_EQ(ThroughFontCodes(c.text), c.expected) << c.text;
+  return cases;
+}
+
+TEST(Gb2312FontCodeRows, ConvertCharactersInTheirDefaultReadings) {
+  for (const Case& c : DefaultReadingCases()) {
+    EXPECT_EQ(ThroughFontCodes(c.text), c.expected) << c.text;
+  }
+}
+
+TEST(Gb2312FontCodeRows, ConvertPunctuationAndSymbols) {
+  for (const Case& c : PunctuationCases()) {
+    EXPECT_EQ(ThroughFontCodes(c.text), c.expected) << c.text;
+  }
   if (Table().IsSet(46736)) {  // the letter normalisation has made it an ASCII i
     EXPECT_EQ(ThroughFontCodes("ｉ"), "|i|");
   }
 }
 
-TEST(Gb2312FontCodeRows, ConvertWordReadings) {
-  if (!Table().IsSet(23490) || !Table().IsSet(25001)) {
-    GTEST_SKIP() << "the word correction rows are not loaded yet";
+// Matches that span two units (private-use characters, hyphens, full-width
+// digits) through the program's own conversion.
+TEST(Gb2312FontCodeRows, ProgramConversionAgreesWithTheRows) {
+  for (const auto* cases : {&DefaultReadingCases(), &PunctuationCases()}) {
+    for (const Case& c : *cases) {
+      const std::u16string text = U(c.text);
+      EXPECT_EQ(S(Convert(Table(), text, OutputOption::PinyinFont)),
+                S(ConvertLiteral(Table(), text, OutputOption::PinyinFont)))
+          << c.text;
+    }
   }
-  const struct {
-    const char* text;
-    std::string expected;
-  } cases[] = {
+}
+
+TEST(Gb2312FontCodeRows, ConvertWordReadings) {
+  const Case cases[] = {
       {"只有", Bar(C(3, 21482)) + Bar(C(3, 26377))},
       {"撩下了", "|^liào#撩_|" + Bar(C(3, 19979)) + Bar(C(0, 20102))},
       {"钥匙", Bar(C(3, 38053)) + Bar(C(0, 21273))},
@@ -403,6 +423,26 @@ TEST(Gb2312FontCodeRows, ConvertWordReadings) {
       {"糕干", Bar(C(3, 31957)) + Bar(C(0, 24178))},
       {"溅溅", Bar(C(1, 28293)) + Bar(C(1, 28293))},
       {"大大咧咧", Bar(C(3, 22823)) + Bar(C(3, 22823)) + "|^liē#咧_||^liē#咧_|"},
+      {"彷徨", "|^páng#彷_|" + Bar(C(2, 24488))},
+      {"巴不得", Bar(C(3, 24052)) + Bar(C(0, 19981)) + Bar(C(0, 24471))},
+      {"光趟水", Bar(C(3, 20809)) + Bar(C(0, 36255)) + Bar(C(3, 27700))},
+      {"呃|!|", Bar(C(2, 21571)) + "|!|"},
+      // What the two font-code fix rows of the tail read once the bars are gone.
+      {"罗芫", Bar(C(3, 32599)) + Bar(C(2, 33451))},
+      {"张罗芫", Bar(C(3, 24352)) + Bar(C(0, 32599)) + Bar(C(2, 33451))},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ThroughFontCodes(c.text), c.expected) << c.text;
+}
+
+TEST(Gb2312FontCodeRows, ConvertReadingsOfTheLastWordRows) {
+  if (!Table().IsSet(45214) || !Table().IsSet(46711)) {
+    GTEST_SKIP() << "the last word correction rows are not loaded yet";
+  }
+  const Case cases[] = {
+      {"於乎不显", Bar(C(1, 26044)) + Bar(C(3, 20046)) + Bar(C(5, 19981)) + Bar(C(3, 26174))},
+      {"无说乎", Bar(C(3, 26080)) + Bar(C(4, 35828)) + Bar(C(3, 20046))},
+      {"褂褂", Bar(C(3, 35074)) + Bar(C(0, 35074))},
+      {"踢踢", Bar(C(3, 36386)) + "|^ti#踢_|"},
   };
   for (const auto& c : cases) EXPECT_EQ(ThroughFontCodes(c.text), c.expected) << c.text;
 }
