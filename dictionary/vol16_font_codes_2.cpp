@@ -1821,7 +1821,7 @@ constexpr DicRow kDic7Part5[] = {
     {74806, u"^zhù#祝_", u"\\f3\\fs48\\u31069?"},
     {74807, u"^zhù#驻_", u"\\f3\\fs48\\u39547?"},
     {74808, u"^zhuā#抓_", u"\\f3\\fs48\\u25235?"},
-    {74809, u"^zhuǎ#爪_", u"\\f3\\fs48\\u29226?"},  // not the default reading
+    {74809, u"^zhuǎ#爪_", u"\\f3\\fs48\\u29226?"},   // not the default reading
     {74810, u"^zhuài#拽_", u"\\f3\\fs48\\u25341?"},  // not the default reading
     {74811, u"^zhuān#专_", u"\\f3\\fs48\\u19987?"},
     {74812, u"^zhuān#砖_", u"\\f3\\fs48\\u30742?"},
