@@ -63,7 +63,7 @@ constexpr std::u16string_view kHeaderPlaceholders[] = {
     u"b1beeggiinn", u"bb2eeggiinn", u"bbe3eggiinn", u"bbee4ggiinn", u"bbeeg5giinn",
     u"bbeegg6iinn", u"bbeeggi7inn", u"bbeeggii8nn", u"bbeeggiin9n", u"bbeeggiinn10 "};
 
-// Built anew for each start word, as the rows were always joined when stored.
+// Joined anew for each start word that stores it.
 std::u16string HeaderPlaceholderBlock() {
   std::u16string block;
   for (std::u16string_view placeholder : kHeaderPlaceholders) {
@@ -3107,8 +3107,10 @@ void Dic8Part1(DictionaryTable& table) {
   StoreRows(table, kPinyinLetterRows);
   StoreRows(table, kHeadMarker);
   int position = 101233;
-  for (std::u16string_view word : kBeginWords) table.Store(position++, word, HeaderPlaceholderBlock());
-  // Note the inversion: the lower-case end word writes "Word", the upper-case one "word".
+  for (std::u16string_view word : kBeginWords) {
+    table.Store(position++, word, HeaderPlaceholderBlock());
+  }
+  // Note the inversion: lower-case "end" writes "Word", upper-case "END" "word".
   table.Store(101237, u"|e||n||d|", Signature(u"Word"));
   table.Store(101238, u"|E||N||D|", Signature(u"word"));
   StoreRows(table, kHeadEndMarker);

@@ -2,6 +2,7 @@
 // letters and full-width letters, and the rows that expand the placeholders
 // into the phonetic-field document.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -1071,22 +1072,21 @@ std::u16string Join(std::initializer_list<std::u16string_view> parts) {
   return text;
 }
 
-// A text's code page 936 bytes as RTF hex escapes with lower-case digits.
-std::u16string HexEscapes(std::u16string_view text) {
-  static constexpr char16_t kDigits[] = u"0123456789abcdef";
-  std::u16string escapes;
-  for (unsigned char byte : EncodeCp936(text)) {
-    escapes += u"\\'";
-    escapes += kDigits[byte >> 4];
-    escapes += kDigits[byte & 0x0f];
-  }
-  return escapes;
-}
-
+// Two lower-case hexadecimal digits.
 void AppendHex(std::u16string& out, std::uint8_t byte) {
   static constexpr char16_t kDigits[] = u"0123456789abcdef";
   out += kDigits[byte >> 4];
   out += kDigits[byte & 0x0f];
+}
+
+// A text's code page 936 bytes as RTF hex escapes.
+std::u16string HexEscapes(std::u16string_view text) {
+  std::u16string escapes;
+  for (char byte : EncodeCp936(text)) {
+    escapes += u"\\'";
+    AppendHex(escapes, static_cast<std::uint8_t>(byte));
+  }
+  return escapes;
 }
 
 void AppendHexLe32(std::u16string& out, std::uint32_t value) {
@@ -1114,10 +1114,11 @@ std::u16string HyperlinkDataBlock(std::u16string_view address) {
   if (!display.empty() && display[0] >= u'a' && display[0] <= u'z')
     display[0] = static_cast<char16_t>(display[0] - u'a' + u'A');
   const auto units = static_cast<std::uint32_t>(address.size() + 1);
+  // A zero byte, the hyperlink object's class, version 2, flags 0x17.
   std::u16string block = u"00d0c9ea79f9bace118c8200aa004ba90b0200000017000000";
   AppendHexLe32(block, units);
   AppendHexUtf16z(block, display);
-  block += u"e0c9ea79f9bace118c8200aa004ba90b";
+  block += u"e0c9ea79f9bace118c8200aa004ba90b";  // the URL moniker's class
   AppendHexLe32(block, 2 * units);
   AppendHexUtf16z(block, url);
   block += u"cc990000000000";
