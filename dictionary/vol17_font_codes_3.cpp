@@ -1,6 +1,7 @@
 // GB2312 font-code rows 76001-78339: the end of the first-reading block, the
 // punctuation block (in the order of the first option's symbol rows, all font
 // 1), and the third- and fourth-reading blocks with a few late rows.
+#include "dictionary/extended_font_codes.h"
 #include "dictionary/fillers.h"
 
 namespace quillet {
@@ -2359,12 +2360,22 @@ constexpr DicRow kDic7Part9[] = {
     {78339, u"^fang#芳_", u"\\f0\\fs48\\u33459?"},
 };
 
+// Opens the font codes of the extended characters; the first of them follow
+// at 81658, built from the shared list of extended readings.
+constexpr DicRow kExtendedFontCodeMarker[] = {
+    {78340, u"***以下是GBK汉字RTF化***", u"***以下是GBK汉字RTF化***"},
+};
+
 }  // namespace
 
 void Dic7Part7(DictionaryTable& table) { StoreRows(table, kDic7Part7); }
 
 void Dic7Part8(DictionaryTable& table) { StoreRows(table, kDic7Part8); }
 
-void Dic7Part9(DictionaryTable& table) { StoreRows(table, kDic7Part9); }
+void Dic7Part9(DictionaryTable& table) {
+  StoreRows(table, kDic7Part9);
+  StoreRows(table, kExtendedFontCodeMarker);
+  StoreExtendedFontCodes(table, 81658, 82000);
+}
 
 }  // namespace quillet

@@ -1,15 +1,13 @@
 // Extended font-code rows 88001-91000.
+#include "dictionary/extended_font_codes.h"
 #include "dictionary/fillers.h"
 
 namespace quillet {
 
-// Rows still to come.
-void Dic7Part16(DictionaryTable&) {}
+void Dic7Part16(DictionaryTable& table) { StoreExtendedFontCodes(table, 88001, 89000); }
 
-// Rows still to come.
-void Dic7Part17(DictionaryTable&) {}
+void Dic7Part17(DictionaryTable& table) { StoreExtendedFontCodes(table, 89001, 90000); }
 
-// Rows still to come.
-void Dic7Part18(DictionaryTable&) {}
+void Dic7Part18(DictionaryTable& table) { StoreExtendedFontCodes(table, 90001, 91000); }
 
 }  // namespace quillet

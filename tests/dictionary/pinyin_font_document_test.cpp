@@ -1,0 +1,86 @@
+// A whole first-option conversion, written as pyoutput.rtf: byte for byte
+// against a small expected document, and read back by a word processor.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/core/conversion.h"
+#include "app/core/output_file.h"
+#include "tests/support/test_support.h"
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Common and extended characters, punctuation (the ASCII double quote among
+// it), digits, ASCII letters, a paragraph sign and a line break.
+constexpr char kText[] = "begin天下鎀长，中僝国。a鎀1$\r\n啊丂啊\"ok\"2026！龥end";
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class PinyinFontDocument : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new fs::path(fs::temp_directory_path() /
+                        ("quillet-pinyin-document-" + std::to_string(::getpid())));
+    fs::remove_all(*dir_);
+    fs::create_directories(*dir_);
+    const std::u16string out =
+        Convert(testing::Table(), testing::U(kText), OutputOption::PinyinFont);
+    error_ = new std::string(WriteOutputFile(Document(), out));
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(*dir_);
+    delete dir_;
+    delete error_;
+  }
+  static fs::path Document() { return *dir_ / "pyoutput.rtf"; }
+
+  static fs::path* dir_;
+  static std::string* error_;
+};
+
+fs::path* PinyinFontDocument::dir_ = nullptr;
+std::string* PinyinFontDocument::error_ = nullptr;
+
+TEST_F(PinyinFontDocument, MatchesTheExpectedFile) {
+  ASSERT_EQ(*error_, "");
+  const std::string expected =
+      ReadBytes(fs::path(QUILLET_SOURCE_DIR) / "tests/dictionary/data/pinyin_font_document.rtf");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(ReadBytes(Document()), expected);
+}
+
+// The word processor shows the character each font code names, in order,
+// with the plain digits and letters, one line per paragraph.
+TEST_F(PinyinFontDocument, OpensInAWordProcessor) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  }
+  ASSERT_EQ(*error_, "");
+  const fs::path out = *dir_ / "text";
+  const std::string command = "soffice --headless --norestore -env:UserInstallation=file://" +
+                              (*dir_ / "profile").string() +
+                              " --convert-to 'txt:Text (encoded):UTF8' --outdir '" +
+                              out.string() + "' '" + Document().string() + "' >'" +
+                              (*dir_ / "soffice.log").string() + "' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadBytes(*dir_ / "soffice.log");
+  std::string text = ReadBytes(out / "pyoutput.txt");
+  ASSERT_FALSE(text.empty()) << ReadBytes(*dir_ / "soffice.log");
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  std::erase(text, '\r');
+  while (text.ends_with('\n')) text.pop_back();
+  EXPECT_EQ(text, "天下鎀长，中僝国。a鎀1\n啊丂啊＂ok＂2026！龥");
+}
+
+}  // namespace
+}  // namespace quillet
