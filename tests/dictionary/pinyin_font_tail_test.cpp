@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/core/conversion.h"
 #include "app/core/product_settings.h"
 #include "tests/support/test_support.h"
 
@@ -92,6 +93,7 @@ TEST(PinyinFontTail, ActsOnWhatTheEarlierRowsLeave) {
       {"$|5|", "\\par5"},
       {"begin|1||2|", "<H>12"},
       {"beginend", "<H><T>"},
+      {"BEGINxEND", "<H>x<T>"},
       {"xbeginyendz", "x<H>y<T>z"},
       {"|\\f3\\fs48\\u36386?|end", "\\f3\\fs48\\u36386?<T>"},
       {"begin$Begin", "<H>\\par<H>"},
@@ -103,6 +105,28 @@ TEST(PinyinFontTail, ActsOnWhatTheEarlierRowsLeave) {
   const std::string trailer = S(table.DicTo[93346]);
   for (const Case& c : cases) {
     EXPECT_EQ(S(testing::ApplyRange(table, U(c.text), kFirst, kLast)),
+              Expand(c.expected, header, trailer))
+        << c.text;
+  }
+}
+
+// Through every pass of the first option: the frame takes the place of the
+// words, and spaces around them are gone.
+TEST(PinyinFontTail, FramesAWholeConversion) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"begin綪end", "<H>\\f1\\fs48\\u32170?<T>"},
+      {"BEGIN鬕鬕END", "<H>\\f1\\fs48\\u39701?\\f1\\fs48\\u39701?<T>"},
+      {" begin 蕬$蕮 end ", "<H>\\f1\\fs48\\u34156?\\par\\f1\\fs48\\u34158?<T>"},
+  };
+  const DictionaryTable& table = Table();
+  const std::string header = S(table.DicTo[93343]);
+  const std::string trailer = S(table.DicTo[93346]);
+  for (const Case& c : cases) {
+    EXPECT_EQ(S(Convert(table, U(c.text), OutputOption::PinyinFont)),
               Expand(c.expected, header, trailer))
         << c.text;
   }
