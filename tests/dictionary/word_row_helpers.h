@@ -1,0 +1,144 @@
+// Helpers for the tests of word correction rows: splitting a run into its
+// units, running the passes over a short text, and showing the result
+// compactly ("打dǎ 发fa |，|").
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/core/passes.h"
+#include "app/core/row_application.h"
+#include "tests/support/test_support.h"
+
+namespace quillet::testing {
+
+// One unit of a run: an annotated unit "|^r#X_|" (or a bare group "^r#X_"),
+// a plain unit "|X|", or a bare character.
+struct RunUnit {
+  std::u16string character;
+  std::u16string reading;
+  bool annotated = false;
+  bool barred = false;
+  bool operator==(const RunUnit&) const = default;
+};
+
+inline std::vector<RunUnit> Units(std::u16string_view run) {
+  std::vector<RunUnit> units;
+  size_t i = 0;
+  while (i < run.size()) {
+    const bool barred = run[i] == u'|';
+    const size_t start = barred ? i + 1 : i;
+    if (start < run.size() && run[start] == u'^') {
+      const size_t hash = run.find(u'#', start);
+      const size_t end = run.find(u'_', hash == std::u16string_view::npos ? start : hash);
+      if (hash != std::u16string_view::npos && end != std::u16string_view::npos &&
+          (!barred || (end + 1 < run.size() && run[end + 1] == u'|'))) {
+        units.push_back({std::u16string(run.substr(hash + 1, end - hash - 1)),
+                         std::u16string(run.substr(start + 1, hash - start - 1)), true, barred});
+        i = end + (barred ? 2 : 1);
+        continue;
+      }
+    }
+    if (barred && i + 2 < run.size() && run[i + 2] == u'|') {
+      units.push_back({std::u16string(1, run[i + 1]), u"", false, true});
+      i += 3;
+      continue;
+    }
+    units.push_back({std::u16string(1, run[i]), u"", false, false});
+    ++i;
+  }
+  return units;
+}
+
+// "打dǎ 发fa |，| !" for a run of units.
+inline std::string Compact(std::u16string_view text) {
+  std::string out;
+  for (const RunUnit& unit : Units(text)) {
+    if (!out.empty()) out += ' ';
+    if (unit.annotated) {
+      out += S(unit.character) + S(unit.reading);
+    } else if (unit.barred) {
+      out += "|" + S(unit.character) + "|";
+    } else {
+      out += S(unit.character);
+    }
+  }
+  return out;
+}
+
+// The symbol pass of the option, then the annotation pass up to `last`.
+inline std::string Annotate(std::string_view text, OutputOption option, int last = 62750) {
+  const PassRange symbols = PassRanges(option)[0];
+  std::u16string out = ApplyRange(Table(), U(text), symbols.first, symbols.last);
+  return Compact(ApplyRange(Table(), out, 10002, last));
+}
+
+// Each common character's default reading, as its reading row writes it.
+inline const std::map<std::u16string, std::u16string>& DefaultReadings() {
+  static const std::map<std::u16string, std::u16string> readings = [] {
+    std::map<std::u16string, std::u16string> map;
+    for (int i = 16768; i <= 23488; ++i) {
+      const std::u16string& to = Table().DicTo[i];
+      if (to.size() < 4 || to.front() != u'^' || to.back() != u'_') continue;
+      const size_t hash = to.find(u'#');
+      map[to.substr(hash + 1, to.size() - hash - 2)] = to.substr(1, hash - 1);
+    }
+    return map;
+  }();
+  return readings;
+}
+
+// Positions first..last that hold a row.
+inline std::vector<int> SetPositions(int first, int last) {
+  std::vector<int> set;
+  for (int i = first; i <= last; ++i) {
+    if (Table().IsSet(i)) set.push_back(i);
+  }
+  return set;
+}
+
+inline std::vector<int> EmptyPositions(int first, int last) {
+  std::vector<int> empty;
+  for (int i = first; i <= last; ++i) {
+    if (!Table().IsSet(i)) empty.push_back(i);
+  }
+  return empty;
+}
+
+// Number of units whose reading or character the row changes.
+inline int ChangedUnits(int position) {
+  const auto from = Units(Table().DicFrom[position]);
+  const auto to = Units(Table().DicTo[position]);
+  int changed = 0;
+  for (size_t k = 0; k < from.size() && k < to.size(); ++k) changed += !(from[k] == to[k]);
+  return changed;
+}
+
+// True when some annotated unit of the row's find holds a reading other
+// than its character's default reading (only unit `only` when given).
+inline bool HoldsOtherThanDefault(int position, int only = -1) {
+  const auto units = Units(Table().DicFrom[position]);
+  for (size_t k = 0; k < units.size(); ++k) {
+    if (only >= 0 && static_cast<int>(k) != only) continue;
+    if (!units[k].annotated) continue;
+    const auto it = DefaultReadings().find(units[k].character);
+    if (it == DefaultReadings().end() || it->second != units[k].reading) return true;
+  }
+  return false;
+}
+
+// Positions whose find repeats the find of a lower row in from..last.
+inline std::map<int, int> RepeatedFinds(int from, int first, int last) {
+  std::map<std::u16string, int> seen;
+  std::map<int, int> repeats;
+  for (int i = from; i <= last; ++i) {
+    if (!Table().IsSet(i)) continue;
+    const auto [it, inserted] = seen.emplace(Table().DicFrom[i], i);
+    if (!inserted && i >= first) repeats[i] = it->second;
+  }
+  return repeats;
+}
+
+}  // namespace quillet::testing
