@@ -144,6 +144,62 @@ TEST(PhoneticFieldMarkupRows, BlankReadingsPlaceholdersAndBarRemoval) {
   EXPECT_EQ(CountSet(130001, 130269), 267);
 }
 
+// Texts as the hex escape rows receive them: symbol and annotation passes,
+// then the head and markup rows of the document pass.
+TEST(PhoneticFieldMarkupRows, TextsAfterTheMarkupSection) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a", "jianjianhao jinghaoabanzikong"},
+      {"Ｚ", "jianjianhao jinghaoＺbanzikong"},
+      {"ｉ", "jianjianhao jinghaoibanzikong"},
+      {"7", "jianjianhao jinghao７banzikong"},
+      {"７", "７"},
+      {"-", "jianjianhao jinghao￣banzikong"},
+      {"/", "jianjianhao jinghao／banzikong"},
+      {"(）", "jianjianhao jinghao（banzikongjianjianhao jinghao）banzikong"},
+      {"x|y",
+       "jianjianhao jinghaoxbanzikongjianjianhao jinghao｜banzikong"
+       "jianjianhao jinghaoybanzikong"},
+      {"$＄", "jianjianhaojinghao＄banzikongjianjianhaojinghao＄banzikong"},
+      {"#&'", "＃＆'"},
+      {"囗丨", "jianjianhao jinghao囗banzikong丨"},
+      {"中", "jianjianhaozh%ō&ngjinghao中banzikong"},
+      {"略", "jianjianhaol%ü&%è&jinghao略banzikong"},
+      {"斏", "jianjianhaojinghao斏banzikong"},
+      {"ā", "%ā&"},
+      {"ń", "jianjianhao jinghao｜banzikong%ń&jianjianhao jinghao｜banzikong"},
+      {"ɑ",
+       "jianjianhao jinghao｜banzikongjianjianhao jinghaoabanzikong"
+       "jianjianhao jinghao｜banzikong"},
+      {"Begin",
+       "jianjianhao jinghaoBbanzikongjianjianhao jinghaoebanzikong"
+       "jianjianhao jinghaogbanzikongjianjianhao jinghaoibanzikong"
+       "jianjianhao jinghaonbanzikong"},
+      {"eenndd",
+       "jianjianhao jinghaoebanzikongjianjianhao jinghaoebanzikong"
+       "jianjianhao jinghaonbanzikongjianjianhao jinghaonbanzikong"
+       "jianjianhao jinghaodbanzikongjianjianhao jinghaodbanzikong"},
+      {"begin\r\nfriend",
+       "b1beeggiinn\nbb2eeggiinn\nbbe3eggiinn\nbbee4ggiinn\nbbeeg5giinn\nbbeegg6iinn\n"
+       "bbeeggi7inn\nbbeeggii8nn\nbbeeggiin9n\nbbeeggiinn10 \r\n"
+       "jianjianhao jinghaofbanzikongjianjianhao jinghaorbanzikongjianjianhao jinghaoibanzikong"
+       "jianjianhaoWordjinghaoWORDbanzikongjianjianhaoYǔbǐjinghao羽笔banzikong"
+       "jianjianhaoZhùyīnjinghao注音banzikongjianjianhaoPáibǎnjinghao排版banzikongeenndd"},
+  };
+  // ｉ and ɑ reach the section as i and a once the letter normalisation rows
+  // of the annotation pass are in place.
+  const bool letterRows = Table().IsSet(46735);
+  for (const Case& c : cases) {
+    if (!letterRows && (std::string(c.text) == "ｉ" || std::string(c.text) == "ɑ")) continue;
+    std::u16string text = testing::ApplyRange(Table(), U(c.text), 800, 1073);
+    text = testing::ApplyRange(Table(), text, 10002, 62750);
+    EXPECT_EQ(S(testing::ApplyRange(Table(), text, 101201, 130269)), c.expected) << c.text;
+  }
+}
+
 TEST(PhoneticFieldHexRows, SetAndEmptyStretches) {
   struct Stretch {
     int first, last, set;
