@@ -273,6 +273,59 @@ TEST(NeutralContextSandhiRows, SandhiRowsWhoseCharacterHoldsAnotherReading) {
   EXPECT_EQ(lastRun, 48);
 }
 
+TEST(NeutralContextSandhiRows, ReadingsAndCharactersOfTheSandhiRuns) {
+  const struct {
+    int first, last;
+    size_t readings, characters;
+  } runs[] = {
+      {29267, 29790, 107, 523},
+      {29791, 30330, 106, 524},
+      {30331, 30850, 91, 516},
+  };
+  for (const auto& r : runs) {
+    std::set<std::u16string> readings, characters;
+    for (int i : testing::SetPositions(r.first, r.last)) {
+      const auto units = Units(Table().DicFrom[i]);
+      if (units.size() != 2) continue;
+      readings.insert(units[1].reading);
+      characters.insert(units[1].character);
+    }
+    EXPECT_EQ(readings.size(), r.readings) << r.first;
+    EXPECT_EQ(characters.size(), r.characters) << r.first;
+  }
+  for (int i = 30776; i <= 30816; ++i) EXPECT_EQ(Units(Table().DicFrom[i])[1].reading, u"yì") << i;
+  EXPECT_NE(Units(Table().DicFrom[30775])[1].reading, u"yì");
+  EXPECT_NE(Units(Table().DicFrom[30817])[1].reading, u"yì");
+}
+
+TEST(NeutralContextSandhiRows, ReadingsTheContextRowsChange) {
+  std::map<std::string, int> perCharacter;
+  std::map<std::string, int> perChange;
+  int changes = 0;
+  for (int i : testing::SetPositions(28774, 29266)) {
+    const auto from = Units(Table().DicFrom[i]);
+    const auto to = Units(Table().DicTo[i]);
+    for (size_t k = 0; k < from.size(); ++k) {
+      if (from[k] == to[k]) continue;
+      ++changes;
+      ++perCharacter[S(from[k].character)];
+      ++perChange[S(from[k].character) + " " + S(from[k].reading) + ">" + S(to[k].reading)];
+    }
+  }
+  EXPECT_EQ(perCharacter.size(), 92u);
+  EXPECT_EQ(changes, 539);
+  const std::map<std::string, int> counts = {
+      {"地", 87}, {"为", 75}, {"得", 54}, {"石", 20}, {"只", 19}, {"行", 16},
+      {"干", 12}, {"儿", 12}, {"子", 12}, {"好", 10}, {"不", 9},  {"长", 9}};
+  for (const auto& [character, count] : counts) EXPECT_EQ(perCharacter[character], count) << character;
+  const std::map<std::string, int> kinds = {
+      {"地 de>dì", 75},  {"地 dì>de", 12},   {"为 wèi>wéi", 75}, {"得 de>dé", 35},
+      {"得 de>děi", 12}, {"得 děi>de", 4},   {"得 dé>de", 2},    {"得 děi>dé", 1},
+      {"石 shí>dàn", 20}, {"行 xíng>háng", 12}, {"行 háng>xíng", 4}, {"子 zi>zǐ", 11},
+      {"子 zǐ>zi", 1},   {"不 bù>bú", 9},    {"长 cháng>zhǎng", 9}};
+  for (const auto& [kind, count] : kinds) EXPECT_EQ(perChange[kind], count) << kind;
+}
+
 TEST(NeutralContextSandhiRows, RepeatedFindsStayInPlace) {
   const std::map<int, int> repeats = {
       {28304, 28002}, {28327, 28003}, {28346, 28343}, {28384, 28005}, {28458, 28064},
@@ -387,7 +440,7 @@ TEST(NeutralContextSandhiRows, AnnotationPassCases) {
       {"十斗等于一石", "十shí 斗dǒu 等děng 于yú 一yí 石dàn"},
       {"容易地", "容róng 易yì 地de"},
       {"欢天喜地地下", "欢huān 天tiān 喜xǐ 地dì 地de 下xià"},
-      {"几率", "几jī 率lǜ"},  // the lower row with this find writes jī lǜ too
+      {"几率", "几jǐ 率lǜ"},
       {"几年时", "几jǐ 年nián 时shi"},
       {"。儿时", "|。| 儿ér 时shí"},
       {"“儿", "|“| 儿ér"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,36 @@ TEST(WordRows41001To45000, RunLengthsChangesAndOtherReadings) {
     if (!b.lengths.empty()) EXPECT_EQ(lengths, b.lengths) << b.first;
     if (!b.changes.empty()) EXPECT_EQ(changes, b.changes) << b.first;
     if (b.otherReadings >= 0) EXPECT_EQ(other, b.otherReadings) << b.first;
+  }
+}
+
+TEST(WordRows41001To45000, CharactersTheRowsSettleMostOften) {
+  const struct {
+    int first, last;
+    size_t characters;  // 0: not counted
+    std::map<std::string, int> rows;
+  } blocks[] = {
+      {42001, 42465, 0, {{"得", 57}, {"地", 50}, {"为", 35}, {"干", 29}, {"还", 22}, {"着", 21},
+                         {"只", 20}, {"中", 18}, {"了", 14}, {"一", 14}, {"弟", 12}, {"背", 11}}},
+      {44501, 45000, 105, {{"长", 43}, {"地", 35}, {"得", 29}, {"转", 23}, {"着", 19}, {"斗", 16},
+                           {"为", 13}, {"种", 13}, {"一", 11}, {"数", 11}, {"了", 10}, {"划", 9},
+                           {"只", 9},  {"里", 9},  {"咽", 9}}},
+  };
+  for (const auto& b : blocks) {
+    std::map<std::string, int> rows;
+    for (int i : testing::SetPositions(b.first, b.last)) {
+      const auto from = Units(Table().DicFrom[i]);
+      const auto to = Units(Table().DicTo[i]);
+      std::set<std::string> changed;
+      for (size_t k = 0; k < from.size(); ++k) {
+        if (!(from[k] == to[k])) changed.insert(S(from[k].character));
+      }
+      for (const auto& character : changed) ++rows[character];
+    }
+    if (b.characters) EXPECT_EQ(rows.size(), b.characters) << b.first;
+    for (const auto& [character, count] : b.rows) {
+      EXPECT_EQ(rows[character], count) << b.first << " " << character;
+    }
   }
 }
 
