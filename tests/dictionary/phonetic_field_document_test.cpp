@@ -99,6 +99,21 @@ TEST(PhoneticFieldDocument, FieldTexts) {
   EXPECT_EQ(FieldOf("^ #＄_").size(), 538u);
 }
 
+// Our own values stand in RTF and in a field code as they are: ASCII without
+// the characters that would end a group, a quoted argument or the EQ field.
+TEST(PhoneticFieldDocument, OwnValuesNeedNoEscaping) {
+  for (std::u16string_view value :
+       {std::u16string_view(kWebAddress), std::u16string_view(kProductWord),
+        std::u16string_view(kAuthorName), std::u16string_view(kContactEmail)}) {
+    ASSERT_FALSE(value.empty());
+    for (char16_t c : value) {
+      EXPECT_TRUE(c > u' ' && c < 0x7f) << S(value);
+      EXPECT_EQ(std::u16string_view(u"\\{}\"(),;").find(c), std::u16string_view::npos) << S(value);
+    }
+  }
+  EXPECT_EQ(std::u16string_view(kCompanyName).size(), 5u);
+}
+
 TEST(PhoneticFieldDocument, HeaderAndClosing) {
   EXPECT_EQ(Table().DicTo[167255].size(), 1261u);
   EXPECT_EQ(Table().DicTo[167258].size(), 1083u);
@@ -240,7 +255,8 @@ TEST(PhoneticFieldDocument, WordProcessorReadsEveryReading) {
   std::filesystem::create_directories(dir);
   const std::filesystem::path rtf = dir / "pyoutput.rtf";
   ASSERT_EQ(WriteOutputFile(rtf, Convert(Table(), text, OutputOption::PhoneticField)), "");
-  const std::string command = "cd '" + dir.string() + "' && soffice -env:UserInstallation=file://" +
+  const std::string command = "cd '" + dir.string() +
+                              "' && timeout 300 soffice -env:UserInstallation=file://" +
                               dir.string() + "/profile --headless --convert-to fodt --outdir '" +
                               dir.string() + "' pyoutput.rtf >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
