@@ -394,21 +394,8 @@ TEST(Gb2312FontCodeRows, ConvertPunctuationAndSymbols) {
   }
 }
 
-// Matches that span two units (private-use characters, hyphens, full-width
-// digits) through the program's own conversion.
-TEST(Gb2312FontCodeRows, ProgramConversionAgreesWithTheRows) {
-  for (const auto* cases : {&DefaultReadingCases(), &PunctuationCases()}) {
-    for (const Case& c : *cases) {
-      const std::u16string text = U(c.text);
-      EXPECT_EQ(S(Convert(Table(), text, OutputOption::PinyinFont)),
-                S(ConvertLiteral(Table(), text, OutputOption::PinyinFont)))
-          << c.text;
-    }
-  }
-}
-
-TEST(Gb2312FontCodeRows, ConvertWordReadings) {
-  const Case cases[] = {
+const std::vector<Case>& WordReadingCases() {
+  static const std::vector<Case> cases = {
       {"只有", Bar(C(3, 21482)) + Bar(C(3, 26377))},
       {"撩下了", "|^liào#撩_|" + Bar(C(3, 19979)) + Bar(C(0, 20102))},
       {"钥匙", Bar(C(3, 38053)) + Bar(C(0, 21273))},
@@ -425,11 +412,35 @@ TEST(Gb2312FontCodeRows, ConvertWordReadings) {
       {"巴不得", Bar(C(3, 24052)) + Bar(C(0, 19981)) + Bar(C(0, 24471))},
       {"光趟水", Bar(C(3, 20809)) + Bar(C(0, 36255)) + Bar(C(3, 27700))},
       {"呃|!|", Bar(C(2, 21571)) + "|!|"},
-      // What the two font-code fix rows of the tail read once the bars are gone.
-      {"罗芫", Bar(C(3, 32599)) + Bar(C(2, 33451))},
       {"张罗芫", Bar(C(3, 24352)) + Bar(C(0, 32599)) + Bar(C(2, 33451))},
   };
-  for (const auto& c : cases) EXPECT_EQ(ThroughFontCodes(c.text), c.expected) << c.text;
+  return cases;
+}
+
+TEST(Gb2312FontCodeRows, ConvertWordReadings) {
+  for (const Case& c : WordReadingCases()) {
+    EXPECT_EQ(ThroughFontCodes(c.text), c.expected) << c.text;
+  }
+  // The text that the tail's fix row for 罗 followed by 芫 reads once the bars
+  // are gone.
+  EXPECT_EQ(ThroughFontCodes("罗芫"), Bar(C(3, 32599)) + Bar(C(2, 33451)));
+}
+
+std::string WithoutBars(std::string s) {
+  std::erase(s, '|');
+  return s;
+}
+
+// The program's whole conversion: the tail removes the bars, and of these
+// texts only 罗芫 meets one of its fix rows.
+TEST(Gb2312FontCodeRows, WholeConversionKeepsTheCodesWithoutBars) {
+  for (const auto* cases : {&DefaultReadingCases(), &PunctuationCases(), &WordReadingCases()}) {
+    for (const Case& c : *cases) {
+      EXPECT_EQ(S(Convert(Table(), U(c.text), OutputOption::PinyinFont)), WithoutBars(c.expected))
+          << c.text;
+    }
+  }
+  EXPECT_EQ(S(Convert(Table(), u"罗芫", OutputOption::PinyinFont)), C(3, 32599) + C(2, 33433));
 }
 
 TEST(Gb2312FontCodeRows, ConvertReadingsOfTheLastWordRows) {
@@ -440,9 +451,10 @@ TEST(Gb2312FontCodeRows, ConvertReadingsOfTheLastWordRows) {
       {"於乎不显", Bar(C(1, 26044)) + Bar(C(3, 20046)) + Bar(C(5, 19981)) + Bar(C(3, 26174))},
       {"无说乎", Bar(C(3, 26080)) + Bar(C(4, 35828)) + Bar(C(3, 20046))},
       {"褂褂", Bar(C(3, 35074)) + Bar(C(0, 35074))},
-      {"踢踢", Bar(C(3, 36386)) + "|^ti#踢_|"},
+      {"踢踢", Bar(C(3, 36386)) + "|^ti#踢_|"},  // for the tail's other fix row
   };
   for (const auto& c : cases) EXPECT_EQ(ThroughFontCodes(c.text), c.expected) << c.text;
+  EXPECT_EQ(S(Convert(Table(), u"踢踢", OutputOption::PinyinFont)), C(3, 36386) + C(0, 36386));
 }
 
 }  // namespace
