@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/core/codepage936.h"
 #include "app/core/passes.h"
@@ -245,6 +248,58 @@ TEST(ExtendedReadingRows, CountsPerBlock) {
     if (b.u_umlaut >= 0) EXPECT_EQ(u_umlaut, b.u_umlaut) << where;
     if (b.readings >= 0) EXPECT_EQ(static_cast<int>(readings.size()), b.readings) << where;
     if (b.syllables >= 0) EXPECT_EQ(static_cast<int>(syllables.size()), b.syllables) << where;
+  }
+}
+
+TEST(ExtendedReadingRows, CoverTheCodeSpansOfTheirBlocks) {
+  std::set<char16_t> with_row;
+  for (const ExtendedReading& e : ExtendedReadings()) with_row.insert(e.character);
+  // GBK code of every extended character of the unified block ("8140").
+  std::vector<std::pair<std::string, char16_t>> extended;
+  for (char16_t c = 0x4E00; c <= 0x9FA5; ++c) {
+    const std::string bytes = EncodeCp936(std::u16string(1, c));
+    if (bytes.size() != 2) continue;
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    const auto trail = static_cast<unsigned char>(bytes[1]);
+    if (lead >= 0xB0 && lead <= 0xF7 && trail >= 0xA1) continue;  // GB2312 hanzi
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "%02X%02X", lead, trail);
+    extended.emplace_back(hex, c);
+  }
+  EXPECT_EQ(extended.size(), 14139u);
+  const struct {
+    const char* first;
+    const char* last;
+    int characters, with_rows;
+  } spans[] = {
+      {"8140", "835C", 409, 343},     {"835D", "84D0", 305, 250},   {"84D1", "8868", 657, 550},
+      {"8869", "8B90", 609, 550},     {"8B91", "8F8B", 755, 650},   {"8F8C", "95A0", 1161, 1000},
+      {"95A1", "9F42", 1807, 1000},   {"9F43", "B242", 1148, 1000}, {"B243", "BE4F", 1165, 1000},
+      {"BE50", "CA90", 1216, 1000},   {"CA91", "D842", 1267, 1000}, {"D843", "DE98", 661, 500},
+      {"DE99", "E653", 700, 500},     {"E654", "ED4C", 665, 500},   {"ED4E", "F44B", 670, 500},
+      {"F44C", "F947", 476, 375},     {"F948", "FD9B", 467, 375},   {"965E", "999D", 633, 0},
+      {"8140", "FD9B", 14139, 11093},
+  };
+  for (const auto& span : spans) {
+    int characters = 0, with_rows = 0;
+    for (const auto& [code, c] : extended) {
+      if (code < span.first || code > span.last) continue;
+      ++characters;
+      with_rows += static_cast<int>(with_row.count(c));
+    }
+    EXPECT_EQ(characters, span.characters) << span.first << "-" << span.last;
+    EXPECT_EQ(with_rows, span.with_rows) << span.first << "-" << span.last;
+  }
+}
+
+TEST(ExtendedReadingRows, NoOtherAnnotationRowHoldsTheirCharacters) {
+  // So each occurrence is annotated exactly once, whatever the order of the rows.
+  std::set<char16_t> with_row;
+  for (const ExtendedReading& e : ExtendedReadings()) with_row.insert(e.character);
+  for (int p = 10002; p < kFirstExtendedReadingRow; ++p) {
+    for (const std::u16string* text : {&Table().DicFrom[p], &Table().DicTo[p]}) {
+      for (char16_t c : *text) ASSERT_EQ(with_row.count(c), 0u) << p;
+    }
   }
 }
 
