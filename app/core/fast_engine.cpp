@@ -1,10 +1,8 @@
 #include "app/core/fast_engine.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
-#include <array>
-#include <cstring>
+#include <climits>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,45 +11,13 @@
 #include <thread>
 #include <utility>
 
+#include "app/core/piece_line.h"
+
 namespace quillet {
 
 namespace {
 
 constexpr std::size_t kUnits = 0x10000;
-constexpr std::size_t kNpos = std::u16string_view::npos;
-
-// First index >= from at which text holds unit, eight units at a time.
-std::size_t FindUnit(const char16_t* text, std::size_t size, char16_t unit, std::size_t from) {
-  std::size_t i = from;
-  const __m128i needle = _mm_set1_epi16(static_cast<short>(unit));
-  for (; i + 8 <= size; i += 8) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(block, needle));
-    if (mask != 0) return i + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
-  }
-  for (; i < size; ++i) {
-    if (text[i] == unit) return i;
-  }
-  return kNpos;
-}
-
-// Leftmost occurrence of the row's find starting at or after from.
-std::size_t FindRow(std::u16string_view text, const FastEngine::Row& row, std::size_t from) {
-  const std::size_t length = row.find.size();
-  const std::size_t key = row.keyOffset;
-  const char16_t keyUnit = row.find[key];
-  std::size_t p = from + key;
-  while (true) {
-    p = FindUnit(text.data(), text.size(), keyUnit, p);
-    if (p == kNpos) return kNpos;
-    const std::size_t start = p - key;
-    if (start + length > text.size()) return kNpos;
-    if (std::memcmp(text.data() + start, row.find.data(), length * sizeof(char16_t)) == 0) {
-      return start;
-    }
-    ++p;
-  }
-}
 
 }  // namespace
 
@@ -60,7 +26,8 @@ struct FastEngine::Scratch {
   std::vector<bool> keyed = std::vector<bool>(kUnits, false);  // rows of this key queued
   std::vector<char16_t> touched;
   std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> queue;
-  std::u16string buffer;
+  PieceLine line;
+  std::vector<std::size_t> starts;
 };
 
 FastEngine::FastEngine(const DictionaryTable& table, OutputOption option) {
@@ -79,7 +46,7 @@ FastEngine::FastEngine(const DictionaryTable& table, OutputOption option) {
     }
   }
   rows_.reserve(positions.size());
-  std::vector<std::uint32_t> keyCount(kUnits + 1, 0);
+  std::vector<std::uint32_t> keyCount(kUnits, 0);
   for (int i : positions) {
     const std::u16string& find = table.DicFrom[i];
     std::uint32_t key = 0;
@@ -98,59 +65,52 @@ FastEngine::FastEngine(const DictionaryTable& table, OutputOption option) {
   }
 }
 
-void FastEngine::ConvertLine(std::u16string& line, Scratch& s) const {
-  if (line.empty()) return;
-  std::uint32_t current = 0;  // rows before this one have been applied
+void FastEngine::ConvertLine(std::u16string_view text, Scratch& s, std::u16string& out) const {
+  if (text.empty()) return;
+  std::uint32_t next = 0;  // rows before this one have been applied
   auto appear = [&](char16_t u) {
-    if (s.count[u]++ == 0) s.touched.push_back(u);
+    s.touched.push_back(u);
     if (s.keyed[u]) return;
     s.keyed[u] = true;
     // Queue the rows keyed on this unit that are still to come.
     const auto first = rowsByKey_.begin() + keyStart_[u];
     const auto last = rowsByKey_.begin() + keyStart_[u + 1];
-    for (auto it = std::lower_bound(first, last, current); it != last; ++it) s.queue.push(*it);
+    for (auto it = std::lower_bound(first, last, next); it != last; ++it) s.queue.push(*it);
   };
-  for (char16_t u : line) appear(u);
+  for (char16_t u : text) {
+    if (s.count[u]++ == 0) appear(u);
+  }
+  s.line.Assign(text);
 
   while (!s.queue.empty()) {
     const std::uint32_t r = s.queue.top();
     s.queue.pop();
-    current = r + 1;
+    next = r + 1;
     const Row& row = rows_[r];
-    bool possible = true;
-    for (char16_t u : row.find) {
-      if (s.count[u] == 0) {
-        possible = false;
-        break;
+    // Every unit of the find must be present; search through the rarest.
+    std::size_t key = 0;
+    std::uint32_t fewest = UINT32_MAX;
+    for (std::size_t k = 0; k < row.find.size() && fewest != 0; ++k) {
+      const std::uint32_t n = s.count[row.find[k]];
+      if (n < fewest) {
+        fewest = n;
+        key = k;
       }
     }
-    if (!possible) continue;
-    std::size_t hit = FindRow(line, row, 0);
-    if (hit == kNpos) continue;
+    if (fewest == 0) continue;
+    s.line.FindAll(row.find, key, s.starts);
+    if (s.starts.empty()) continue;
+    s.line.ReplaceAll(s.starts, row.find.size(), row.replace);
 
-    s.buffer.clear();
-    std::size_t scan = 0;
-    std::uint32_t occurrences = 0;
-    while (hit != kNpos) {
-      s.buffer.append(line, scan, hit - scan);
-      s.buffer.append(row.replace);
-      ++occurrences;
-      scan = hit + row.find.size();
-      hit = FindRow(line, row, scan);
-    }
-    s.buffer.append(line, scan, kNpos);
-    line.swap(s.buffer);
-
+    const auto occurrences = static_cast<std::uint32_t>(s.starts.size());
     for (char16_t u : row.find) s.count[u] -= occurrences;
     for (char16_t u : row.replace) {
-      if (s.count[u] != 0) {
-        s.count[u] += occurrences;
-      } else {
-        appear(u);
-        s.count[u] += occurrences - 1;
-      }
+      const bool wasAbsent = s.count[u] == 0;
+      s.count[u] += occurrences;
+      if (wasAbsent) appear(u);
     }
   }
+  s.line.AppendTo(out);
   for (char16_t u : s.touched) {
     s.count[u] = 0;
     s.keyed[u] = false;
@@ -171,13 +131,16 @@ std::u16string FastEngine::Run(std::u16string_view text) const {
   spans.emplace_back(begin, text.size());
 
   std::vector<std::u16string> lines(spans.size());
-  const std::size_t workers = std::clamp<std::size_t>(
-      std::min<std::size_t>(std::thread::hardware_concurrency(), text.size() / 2048 + 1), 1, 8);
+  // Threads only pay off beyond a few thousand characters.
+  const std::size_t workers =
+      text.size() < 4096
+          ? 1
+          : std::clamp<std::size_t>(
+                std::min<std::size_t>(std::thread::hardware_concurrency(), spans.size()), 1, 8);
   auto work = [&](std::size_t worker) {
     Scratch scratch;
     for (std::size_t l = worker; l < spans.size(); l += workers) {
-      lines[l].assign(text.substr(spans[l].first, spans[l].second - spans[l].first));
-      ConvertLine(lines[l], scratch);
+      ConvertLine(text.substr(spans[l].first, spans[l].second - spans[l].first), scratch, lines[l]);
     }
   };
   if (workers == 1) {
@@ -189,7 +152,7 @@ std::u16string FastEngine::Run(std::u16string_view text) const {
   }
 
   std::size_t total = 0;
-  for (std::size_t l = 0; l < lines.size(); ++l) total += lines[l].size() + 1;
+  for (const std::u16string& line : lines) total += line.size() + 1;
   std::u16string out;
   out.reserve(total);
   for (std::size_t l = 0; l < lines.size(); ++l) {

@@ -6,6 +6,9 @@
 // - a row can only match where every code unit of its find is present, so each
 //   line keeps exact counts of its code units, and a row is only looked at once
 //   the rarest unit of its find (its key) has appeared in the line;
+// - a line is held as short pieces, each with a summary of the units it holds,
+//   so a search only reads the pieces that can hold the key, and a
+//   replacement only rewrites the pieces it touches;
 // - empty rows and rows whose replace equals their find change nothing.
 #pragma once
 
@@ -23,8 +26,8 @@ class FastEngine {
  public:
   FastEngine(const DictionaryTable& table, OutputOption option);
 
-  // Converts the text through every pass, without the first option's
-  // escaping step (the caller does it).
+  // Converts the text through every pass of the option. The first option's
+  // escaping step is the caller's.
   std::u16string Run(std::u16string_view text) const;
 
   struct Row {
@@ -35,15 +38,15 @@ class FastEngine {
 
  private:
   struct Scratch;
-  void ConvertLine(std::u16string& line, Scratch& scratch) const;
+  void ConvertLine(std::u16string_view text, Scratch& scratch, std::u16string& out) const;
 
-  std::vector<Row> rows_;  // the option's effective rows, in application order
-  // Rows by key unit, in application order: rowsByKey_[keyStart_[u] .. keyStart_[u+1]).
+  std::vector<Row> rows_;  // the option's rows that can change a text, in order
+  // Rows by key unit, in order: rowsByKey_[keyStart_[u] .. keyStart_[u + 1]).
   std::vector<std::uint32_t> keyStart_;
   std::vector<std::uint32_t> rowsByKey_;
 };
 
-// The engine for a table and option, built on first use and kept.
+// The engine for a loaded table and an option, built on first use and kept.
 const FastEngine& EngineFor(const DictionaryTable& table, OutputOption option);
 
 }  // namespace quillet
