@@ -79,7 +79,7 @@ std::pair<int, int> BraceDepth(const std::string& text) {
 }
 
 TEST(PhoneticFieldDocument, FieldTexts) {
-  // Sizes are the Parts' figures less one per mention of the font name.
+  // A field with a two-letter reading and a tone letter, and a blank one.
   const std::string guo = FieldOf("|^guó#国_|");
   EXPECT_EQ(guo.size(), 725u);
   EXPECT_EQ(guo, kOpener + kFieldCode + "{\\fs16" + kLetterRun + "gu}{\\fs16" + kDoubleByteRun +
