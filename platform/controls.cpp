@@ -57,9 +57,7 @@ void ShowRtf(QTextEdit* box, const RtfDocument& doc) {
       cursor.insertText(QString::fromStdU16String(run.text), format);
     }
   }
-  QTextDocument* old = box->document();
-  box->setDocument(document);
-  if (old && old->parent() == box) old->deleteLater();
+  box->setDocument(document);  // the box deletes the document it owned
 }
 
 }  // namespace
@@ -86,9 +84,7 @@ QString RichTextBox::LoadFile(const QString& path) {
     auto* document = new QTextDocument(this);
     document->setDefaultFont(font());
     document->setPlainText(QString::fromStdU16String(quillet::DecodeCp936(view)));
-    QTextDocument* old = this->document();
     setDocument(document);
-    if (old && old->parent() == this) old->deleteLater();
   }
   return {};
 }

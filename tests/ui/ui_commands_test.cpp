@@ -1,0 +1,454 @@
+// The main window's commands: the conversion, open and save-as, the editor
+// and clipboard commands, the font command and the web link label.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "app/core/codepage936.h"
+#include "app/core/conversion.h"
+#include "app/core/dictionary_table.h"
+#include "app/ui/frmain.h"
+#include "app/ui/mod_parameter.h"
+#include "platform/forms.h"
+#include "platform/programs.h"
+#include "tests/support/test_support.h"
+#include "tests/ui/ui_test_support.h"
+
+namespace quillet::testing {
+namespace {
+
+using ui::Frmain;
+
+class Commands : public UiTest {
+ protected:
+  Frmain* Open() {
+    auto* w = new Frmain;
+    w->Load();
+    w->show();
+    return w;
+  }
+  // Opens a file through the open command, as the user would.
+  void OpenFile(Frmain* w, const std::string& utf8, const char* name = "in.txt") {
+    WriteBytes(InFolder(name), Cp936(utf8));
+    dialogs.openAnswers.push_back(InFolder(name));
+    w->MenuOpen_Click();
+  }
+  static bool VellEnabled(Frmain* w) { return w->MenuVell->isEnabled() && w->Tbar->ButtonEnabled(8); }
+  static bool SaveEnabled(Frmain* w) { return w->MenuSave->isEnabled() && w->Tbar->ButtonEnabled(4); }
+};
+
+struct WindowState {
+  float option1Top, option2Top, value, maximum;
+  bool barVisible, menuVell, buttonVell;
+};
+WindowState StateOf(Frmain* w) {
+  return {platform::Top(w->Option1), platform::Top(w->Option2), w->PB1->Value(), w->PB1->Max(),
+          w->PB1->isVisible(),       w->MenuVell->isEnabled(),  w->Tbar->ButtonEnabled(8)};
+}
+
+TEST_F(Commands, ConversionWindowStatesBeforeDuringAndAfter) {
+  for (const bool second : {false, true}) {
+    dialogs = {};
+    Frmain* w = Open();
+    OpenFile(w, "begin我们是中国人。$银行\n在前面。end");
+    if (second) w->Option2->click();
+    const std::u16string expected =
+        Convert(LoadedTable(), U("begin我们是中国人。$银行\r\n在前面。end"),
+                second ? OutputOption::PhoneticField : OutputOption::PinyinFont);
+    const QString path = QDir::toNativeSeparators(InFolder("pyoutput.rtf"));
+
+    // Step 6 lets events run: the window already looks busy there, and a
+    // copy run there still sees the previous result.
+    WindowState atFirstEvents{};
+    QTimer::singleShot(0, w, [&] {
+      atFirstEvents = StateOf(w);
+      w->CmdCopy_Click();
+    });
+    WindowState atMessage{};
+    dialogs.onMessage = [&](const ShownMessage&) { atMessage = StateOf(w); };
+    w->Tbar->Button(8)->trigger();
+
+    EXPECT_EQ(atFirstEvents.option1Top, 8000);
+    EXPECT_EQ(atFirstEvents.option2Top, 8000);
+    EXPECT_TRUE(atFirstEvents.barVisible);
+    EXPECT_FALSE(atFirstEvents.menuVell || atFirstEvents.buttonVell);
+    EXPECT_EQ(platform::ClipboardGetText(), QString());  // OutText before the conversion
+
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("替换结束。文件保存在") + path);
+    EXPECT_EQ(dialogs.messages[0].icon, platform::MsgIcon::Information);
+    EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("系统提示"));
+    EXPECT_EQ(atMessage.value, 168000);
+    EXPECT_EQ(atMessage.maximum, 168000);
+    EXPECT_EQ(atMessage.option1Top, 8000);
+    EXPECT_TRUE(atMessage.barVisible);
+    EXPECT_FALSE(atMessage.menuVell || atMessage.buttonVell);
+
+    const WindowState rest = StateOf(w);
+    EXPECT_EQ(rest.option1Top, 6650);
+    EXPECT_EQ(rest.option2Top, 6650);
+    EXPECT_EQ(rest.value, 0);
+    EXPECT_FALSE(rest.barVisible);
+    EXPECT_TRUE(rest.menuVell && rest.buttonVell);
+    EXPECT_EQ(platform::Left(w->Option2), 3800);
+
+    EXPECT_EQ(w->OutText, expected);
+    EXPECT_EQ(ReadBytes(InFolder("pyoutput.rtf")), EncodeCp936(expected) + "\r\n");
+    w->close();
+  }
+}
+
+TEST_F(Commands, ProgressFollowsThePositionAndNeverPassesTheMaximum) {
+  Frmain* w = Open();
+  OpenFile(w, "begin字end");
+  w->Option2->click();
+  float highest = 0;
+  int updates = 0;
+  // Watch the bar itself: every value the driver gives it.
+  QObject::connect(w->PB1, &QProgressBar::valueChanged, w, [&](int) {
+    highest = std::max(highest, w->PB1->Value());
+    ++updates;
+  });
+  std::vector<float> seen;
+  dialogs.onMessage = [&](const ShownMessage&) { seen.push_back(w->PB1->Value()); };
+  w->MenuVell_Click();
+  EXPECT_EQ(highest, 168000);
+  EXPECT_GT(updates, 119087);  // one per visited position, plus the jumps
+  EXPECT_EQ(seen, std::vector<float>{168000});
+}
+
+TEST_F(Commands, EmptyEditorDoesNothingButBlanksConvert) {
+  Frmain* w = Open();
+  OpenFile(w, "");
+  EXPECT_TRUE(VellEnabled(w));
+  WriteBytes(InFolder("pyoutput.rtf"), "earlier");
+  w->MenuVell_Click();
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(ReadBytes(InFolder("pyoutput.rtf")), "earlier");
+  EXPECT_TRUE(w->OutText.empty());
+
+  // Spaces alone are not empty: the space row removes them all.
+  w->RTB->setPlainText(QStringLiteral("   "));
+  w->MenuVell_Click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(ReadBytes(InFolder("pyoutput.rtf")), "\r\n");
+}
+
+TEST_F(Commands, OutputFolderFromSettingsIsJoinedWithOneSeparator) {
+  QDir(Folder()).mkpath("out");
+  ui::OutputDir = (Folder() + "/out").toStdU16String();
+  Frmain* w = Open();
+  OpenFile(w, "begin字end");
+  w->MenuVell_Click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("替换结束。文件保存在") + Folder() + "/out/pyoutput.rtf");
+  EXPECT_NE(ReadBytes(InFolder("out/pyoutput.rtf")), "<missing>");
+  EXPECT_EQ(ReadBytes(InFolder("pyoutput.rtf")), "<missing>");
+}
+
+TEST_F(Commands, UnwritableOutputFolderIsReportedAndNothingIsLost) {
+  ui::OutputDir = (Folder() + "/no such folder").toStdU16String();
+  Frmain* w = Open();
+  OpenFile(w, "begin中文end");
+  w->MenuVell_Click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_FALSE(dialogs.messages[0].text.startsWith(QStringLiteral("替换结束")));
+  EXPECT_TRUE(dialogs.messages[0].text.contains(Folder() + "/no such folder/pyoutput.rtf"));
+  EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("系统提示"));
+  const WindowState rest = StateOf(w);
+  EXPECT_EQ(rest.option1Top, 6650);
+  EXPECT_EQ(rest.value, 0);
+  EXPECT_FALSE(rest.barVisible);
+  EXPECT_TRUE(rest.menuVell && rest.buttonVell);
+  EXPECT_EQ(w->OutText, Convert(LoadedTable(), U("begin中文end"), OutputOption::PinyinFont));
+  EXPECT_EQ(S(w->RTB->Text()), "begin中文end");
+  w->CmdCopy_Click();
+  EXPECT_EQ(platform::ClipboardGetText().toStdU16String(), w->OutText);
+}
+
+TEST_F(Commands, EachConversionStartsFromTheEditor) {
+  Frmain* w = Open();
+  OpenFile(w, "begin汉字end");
+  w->MenuVell_Click();
+  const std::u16string first = w->OutText;
+  const std::string firstFile = ReadBytes(InFolder("pyoutput.rtf"));
+  w->MenuVell_Click();
+  EXPECT_EQ(w->OutText, first);
+  EXPECT_EQ(ReadBytes(InFolder("pyoutput.rtf")), firstFile);
+  // A font change is for display only.
+  dialogs.fontAnswers.push_back({true, QStringLiteral("Monospace"), 20});
+  w->MuFont_Click();
+  w->MenuVell_Click();
+  EXPECT_EQ(ReadBytes(InFolder("pyoutput.rtf")), firstFile);
+}
+
+TEST_F(Commands, OpenEnablesTheFourCommandsAndCancelChangesNothing) {
+  Frmain* w = Open();
+  w->Tbar_ButtonClick(QStringLiteral("TbOpen"));  // cancelled
+  EXPECT_EQ(dialogs.openFilters, (std::vector<QString>{"文本文件(*.txt)|*.txt"}));
+  EXPECT_FALSE(VellEnabled(w) || SaveEnabled(w) || w->MenuVell->isEnabled() || w->MenuSave->isEnabled());
+  EXPECT_TRUE(w->CDlg.FileName.isEmpty());
+
+  // A file that cannot be read: reported, editor and commands as they were.
+  w->RTB->setPlainText(QStringLiteral("typed"));
+  dialogs.openAnswers.push_back(InFolder("missing.txt"));
+  w->MenuOpen_Click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("系统提示"));
+  EXPECT_EQ(S(w->RTB->Text()), "typed");
+  EXPECT_FALSE(VellEnabled(w) || SaveEnabled(w));
+  EXPECT_TRUE(w->CDlg.FileName.isEmpty());
+
+  OpenFile(w, "第一行\r\n第二行");
+  EXPECT_EQ(S(w->RTB->Text()), "第一行\r\n第二行");
+  EXPECT_TRUE(VellEnabled(w) && SaveEnabled(w));
+  EXPECT_TRUE(w->CDlg.FileName.isEmpty());
+
+  // An RTF document is shown formatted and converted as its plain text.
+  WriteBytes(InFolder("doc.txt"), "{\\rtf1\\ansicpg936 begin{\\b \\'d7\\'d6}end}");
+  dialogs.openAnswers.push_back(InFolder("doc.txt"));
+  w->MenuOpen_Click();
+  EXPECT_EQ(S(w->RTB->Text()), "begin字end");
+  w->MenuVell_Click();
+  EXPECT_EQ(w->OutText, Convert(LoadedTable(), U("begin字end"), OutputOption::PinyinFont));
+}
+
+TEST_F(Commands, SaveAsWritesOutTextLineByLine) {
+  struct Case {
+    std::string outText;
+    std::string file;
+  } cases[] = {
+      {"", ""},
+      {"a\nb", "a\r\nb\r\n"},
+      {"a\r\nb\r\n", "a\r\r\nb\r\r\n"},
+      {"a\n\nb", "a\r\n\r\nb\r\n"},
+      {"abc", "abc\r\n"},
+      {"a\rb", "a\rb\r\n"},
+      {"\n", "\r\n"},
+      {"汉\n字", Cp936("汉") + "\r\n" + Cp936("字") + "\r\n"},
+  };
+  Frmain* w = Open();
+  for (const Case& c : cases) {
+    w->OutText = U(c.outText);
+    WriteBytes(InFolder("saved.rtf"), "a much longer earlier content that must go");
+    dialogs.saveAnswers.push_back(InFolder("saved.rtf"));
+    w->MenuSave_Click();
+    EXPECT_EQ(ReadBytes(InFolder("saved.rtf")), c.file) << c.outText;
+  }
+  EXPECT_EQ(dialogs.saveFilters.back(), QStringLiteral("文本文件(*.rtf)|*.rtf"));
+  EXPECT_TRUE(w->CDlg.FileName.isEmpty());
+  // The name is taken as given: no extension is added.
+  w->OutText = u"x";
+  dialogs.saveAnswers.push_back(InFolder("noext"));
+  w->Tbar_ButtonClick(QStringLiteral("TbSave"));
+  EXPECT_EQ(ReadBytes(InFolder("noext")), "x\r\n");
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(Commands, SaveAsFailureAndCancelLoseNothing) {
+  Frmain* w = Open();
+  OpenFile(w, "begin字end");
+  w->MenuVell_Click();
+  dialogs = {};
+  const std::u16string result = w->OutText;
+  dialogs.saveAnswers.push_back(InFolder("no such folder/out.rtf"));
+  w->MenuSave_Click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("系统提示"));
+  EXPECT_EQ(w->OutText, result);
+  EXPECT_EQ(S(w->RTB->Text()), "begin字end");
+  EXPECT_TRUE(SaveEnabled(w));
+  w->MenuSave_Click();  // cancelled
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(QDir(Folder()).entryList(QStringList{"*.rtf"}), QStringList{"pyoutput.rtf"});
+}
+
+TEST_F(Commands, MouseUpSetsActiveBoxAndRightButtonPopsUpTheMenu) {
+  Frmain* w = Open();
+  w->RTB_MouseUp(1, 0, 0, 0);
+  EXPECT_EQ(w->ActiveBox, QStringLiteral("top"));
+  EXPECT_FALSE(w->MenuPopout->isVisible());
+  w->RTB_MouseUp(4, 0, 0, 0);
+  EXPECT_FALSE(w->MenuPopout->isVisible());
+  w->RTB_MouseUp(2, 0, 0, 0);
+  EXPECT_TRUE(w->MenuPopout->isVisible());
+  QStringList items;
+  for (QAction* a : w->MenuPopout->actions()) items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  EXPECT_EQ(items, (QStringList{"全选", "-", "复制", "剪切", "-", "粘贴"}));
+  w->MenuPopout->hide();
+}
+
+TEST_F(Commands, EditCommandsWaitForTheFirstMouseUp) {
+  Frmain* w = Open();
+  w->RTB->setPlainText(QStringLiteral("abcdef"));
+  w->RTB->SetSelStart(1);
+  w->RTB->SetSelLength(2);
+  platform::ClipboardSetText(QStringLiteral("old"));
+  w->MenuCopy_Click();
+  EXPECT_EQ(platform::ClipboardGetText(), QString());
+  platform::ClipboardSetText(QStringLiteral("old"));
+  w->MenuCut_Click();
+  EXPECT_EQ(platform::ClipboardGetText(), QString());
+  w->MenuPaste_Click();
+  w->MenuSelAll_Click();
+  EXPECT_EQ(S(w->RTB->Text()), "abcdef");
+  EXPECT_EQ(w->RTB->SelStart(), 1);
+  EXPECT_EQ(w->RTB->SelLength(), 2);
+
+  // Through the editor's own mouse-up event.
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(w->RTB->viewport(), &release);
+  EXPECT_EQ(w->ActiveBox, QStringLiteral("top"));
+}
+
+TEST_F(Commands, SelectCopyCutPasteInPlainText) {
+  Frmain* w = Open();
+  w->RTB_MouseUp(1, 0, 0, 0);
+  w->MenuSelAll_Click();  // empty editor
+  EXPECT_EQ(w->RTB->SelStart(), 0);
+  EXPECT_EQ(w->RTB->SelLength(), 0);
+
+  WriteBytes(InFolder("f.txt"), "{\\rtf1 ab{\\b CD}ef}");
+  dialogs.openAnswers.push_back(InFolder("f.txt"));
+  w->MenuOpen_Click();
+  w->RTB->SetSelStart(1);
+  w->RTB->SetSelLength(3);
+  w->MenuCopy_Click();
+  EXPECT_EQ(platform::ClipboardGetText(), QStringLiteral("bCD"));
+  w->MenuCut_Click();
+  EXPECT_EQ(platform::ClipboardGetText(), QStringLiteral("bCD"));
+  EXPECT_EQ(S(w->RTB->Text()), "aef");
+  // Copy and cut with nothing selected leave an empty clipboard.
+  w->MenuCopy_Click();
+  EXPECT_EQ(platform::ClipboardGetText(), QString());
+  w->MenuCut_Click();
+  EXPECT_EQ(S(w->RTB->Text()), "aef");
+  // Paste replaces the selection, inserts at the caret, deletes on an empty clipboard.
+  platform::ClipboardSetText(QStringLiteral("XY"));
+  w->RTB->SetSelStart(1);
+  w->MenuPaste_Click();
+  EXPECT_EQ(S(w->RTB->Text()), "aXYef");
+  EXPECT_EQ(platform::ClipboardGetText(), QStringLiteral("XY"));
+  w->RTB->SetSelStart(0);
+  w->RTB->SetSelLength(3);
+  platform::ClipboardClear();
+  w->MenuPaste_Click();
+  EXPECT_EQ(S(w->RTB->Text()), "ef");
+  w->MenuSelAll_Click();
+  EXPECT_EQ(w->RTB->SelText(), QStringLiteral("ef"));
+}
+
+TEST_F(Commands, CopyButtonPutsOutTextOnTheClipboard) {
+  Frmain* w = Open();
+  platform::ClipboardSetText(QStringLiteral("old"));
+  w->CmdCopy->click();
+  EXPECT_EQ(platform::ClipboardGetText(), QString());
+  OpenFile(w, "begin字end");
+  w->MenuVell_Click();
+  w->CmdCopy_Click();
+  EXPECT_EQ(platform::ClipboardGetText().toStdU16String(), w->OutText);
+  EXPECT_TRUE(platform::ClipboardGetText().startsWith(QStringLiteral("{\\rtf1")));
+}
+
+TEST_F(Commands, FontDialogConfirmedAndCancelled) {
+  Frmain* w = Open();
+  const QString startName = w->RTB->FontName();
+  const float startSize = w->RTB->FontSize();
+  w->MuFont_Click();  // cancelled before any choice: the starting font stays
+  EXPECT_EQ(w->RTB->FontName(), startName);
+  EXPECT_EQ(w->RTB->FontSize(), startSize);
+  dialogs.fontAnswers.push_back({true, QStringLiteral("Noto Sans CJK SC"), 18.5f});
+  w->Tbar_ButtonClick(QStringLiteral("TbFont"));
+  EXPECT_EQ(w->RTB->FontName(), QStringLiteral("Noto Sans CJK SC"));
+  EXPECT_EQ(w->RTB->FontSize(), 18.5f);
+  w->RTB->SetFontName(QStringLiteral("Monospace"));
+  w->MuFont_Click();  // cancelled: the last confirmed choice is applied again
+  EXPECT_EQ(w->RTB->FontName(), QStringLiteral("Noto Sans CJK SC"));
+  EXPECT_EQ(w->RTB->FontSize(), 18.5f);
+  EXPECT_EQ(dialogs.fontFlags, (std::vector<int>{3, 3, 3}));
+}
+
+class WebLink : public Commands {
+ protected:
+  // An opener that records its arguments and the shortcut it was given.
+  QString RecordingOpener(const QString& folder) {
+    const QString script = folder + "/opener.sh";
+    WriteBytes(script,
+               "#!/bin/sh\nprintf '%s|' \"$@\" > \"" + (folder + "/args").toStdString() + "\"\ncat \"$1\" > \"" +
+                   (folder + "/seen").toStdString() + "\"\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return script;
+  }
+  static bool WaitFor(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  }
+  void TearDown() override {
+    platform::SetWebOpenerProgram({});
+    Commands::TearDown();
+  }
+};
+
+TEST_F(WebLink, WritesTheShortcutStartsTheOpenerAndRemovesIt) {
+  const QString folder = Folder() + "/program folder with blanks";
+  QDir().mkpath(folder);
+  platform::SetProgramFolder(folder);
+  platform::SetWebOpenerProgram(RecordingOpener(Folder()));
+  Frmain* w = Open();
+  WriteBytes(folder + "/temp.url", "left over from an earlier run, longer than the new one");
+  w->Lblsb_Click();
+  const QString shortcut = folder + "/temp.url";
+  // The click returns before the opener is done; the file is there for it.
+  EXPECT_EQ(ReadBytes(shortcut), "[InternetShortcut]\r\nURL=https://quillet.example/\r\n");
+  ASSERT_TRUE(WaitFor([&] { return !QFile::exists(shortcut); }));
+  EXPECT_EQ(ReadBytes(Folder() + "/args"), shortcut.toStdString() + "|");
+  EXPECT_EQ(ReadBytes(Folder() + "/seen"), "[InternetShortcut]\r\nURL=https://quillet.example/\r\n");
+  // A second click does it all again.
+  QFile::remove(Folder() + "/seen");
+  w->Lblsb_Click();
+  ASSERT_TRUE(WaitFor([&] { return !QFile::exists(shortcut); }));
+  EXPECT_EQ(ReadBytes(Folder() + "/seen"), "[InternetShortcut]\r\nURL=https://quillet.example/\r\n");
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(WebLink, OpenerThatCannotStartStillRemovesTheShortcut) {
+  platform::SetWebOpenerProgram(Folder() + "/no-such-opener");
+  Frmain* w = Open();
+  w->Lblsb_Click();
+  EXPECT_TRUE(WaitFor([&] { return !QFile::exists(InFolder("temp.url")); }));
+  EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(WebLink, PlantedLinkIsNotFollowed) {
+  platform::SetWebOpenerProgram(RecordingOpener(Folder()));
+  WriteBytes(InFolder("victim"), "precious");
+  ASSERT_TRUE(QFile::link(InFolder("victim"), InFolder("temp.url")));
+  Frmain* w = Open();
+  w->Lblsb_Click();
+  EXPECT_EQ(ReadBytes(InFolder("victim")), "precious");
+  ASSERT_TRUE(WaitFor([&] { return !QFileInfo::exists(InFolder("temp.url")) && !QFileInfo(InFolder("temp.url")).isSymLink(); }));
+  EXPECT_EQ(ReadBytes(Folder() + "/seen"), "[InternetShortcut]\r\nURL=https://quillet.example/\r\n");
+}
+
+TEST_F(WebLink, UnwritableFolderStartsNothing) {
+  platform::SetProgramFolder(Folder() + "/missing");
+  platform::SetWebOpenerProgram(RecordingOpener(Folder()));
+  Frmain* w = Open();
+  w->Lblsb_Click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("系统提示"));
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+  EXPECT_EQ(ReadBytes(Folder() + "/args"), "<missing>");
+}
+
+}  // namespace
+}  // namespace quillet::testing

@@ -1,0 +1,294 @@
+// The main window as built: controls, menus, toolbar, start state, the
+// toolbar dispatch, exit, help and about.
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMenuBar>
+#include <QPointer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "app/ui/frmabout.h"
+#include "app/ui/frmain.h"
+#include "app/ui/frmhelp.h"
+#include "platform/forms.h"
+#include "tests/support/test_support.h"
+#include "tests/ui/ui_test_support.h"
+
+namespace quillet::testing {
+namespace {
+
+using ui::Frmain;
+
+class MainWindow : public UiTest {
+ protected:
+  Frmain* Open() {
+    auto* w = new Frmain;
+    w->Load();
+    w->show();
+    return w;
+  }
+};
+
+TEST_F(MainWindow, ControlsStandWhereTheyBelong) {
+  Frmain* w = Open();
+  struct Case {
+    const char* name;
+    QWidget* control;
+    float left, top, width, height;
+  } cases[] = {
+      {"Tbar", w->Tbar, 0, 0, 10470, 480},          {"CmdCopy", w->CmdCopy, 6500, 50, 2175, 375},
+      {"RTB", w->RTB, 45, 495, 8340, 6090},          {"Pic1", w->Pic1, 8415, 495, 1995, 6090},
+      {"Gif1", w->Gif1, 0, 0, 1815, 5955},           {"PB1", w->PB1, 45, 6615, 6945, 285},
+      {"Option1", w->Option1, 300, 6650, 2775, 255}, {"Option2", w->Option2, 3800, 6650, 3135, 255},
+      {"Lblsb", w->Lblsb, 7020, 6615, 3405, 285},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::Left(c.control), c.left) << c.name;
+    EXPECT_EQ(platform::Top(c.control), c.top) << c.name;
+    EXPECT_EQ(platform::Width(c.control), c.width) << c.name;
+    EXPECT_EQ(platform::Height(c.control), c.height) << c.name;
+  }
+  EXPECT_EQ(w->centralWidget()->size(), QSize(698, 462));  // 10470 x 6930 twips
+  EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_EQ(w->CmdCopy->text(), QStringLiteral("复制到剪贴板"));
+  EXPECT_EQ(w->Option1->text(), QStringLiteral("输出-〉TesselWORD文档"));
+  EXPECT_EQ(w->Option2->text(), QStringLiteral("输出-〉WORD单字注音文档"));
+  EXPECT_EQ(w->Lblsb->text(), QStringLiteral("  https://quillet.example/"));
+  EXPECT_EQ(w->Lblsb->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+  EXPECT_EQ(w->Lblsb->cursor().hotSpot(), QPoint(12, 1));
+  EXPECT_FALSE(w->windowTitle().isEmpty());
+}
+
+TEST_F(MainWindow, MenuTreeWithCaptionsShortcutsAndNumbers) {
+  Frmain* w = Open();
+  struct Case {
+    int number;
+    const char* caption;
+    const char* shortcut;
+  } cases[] = {
+      {1, "文件(&F)", ""}, {11, "打开文件...", "Ctrl+O"}, {12, "另存为...", "Ctrl+S"}, {13, "", ""},
+      {16, "退出", "Ctrl+E"}, {2, "字体(&F)", ""}, {3, "替换(&T)", ""}, {4, "帮助(&H)", ""},
+      {31, "帮助", "F1"}, {33, "", ""}, {34, "关于", ""},
+  };
+  for (const Case& c : cases) {
+    QAction* item = w->MenuItem(c.number);
+    ASSERT_NE(item, nullptr) << c.number;
+    EXPECT_EQ(item->text(), QString::fromUtf8(c.caption)) << c.number;
+    EXPECT_EQ(item->shortcut().toString(), QString::fromUtf8(c.shortcut)) << c.number;
+    EXPECT_EQ(item->isSeparator(), c.number == 13 || c.number == 33) << c.number;
+  }
+  QStringList bar;
+  for (QAction* a : w->menuBar()->actions())
+    if (a->isVisible()) bar << a->text();
+  EXPECT_EQ(bar, (QStringList{"文件(&F)", "字体(&F)", "替换(&T)", "帮助(&H)"}));
+  EXPECT_EQ(w->MenuItem(3), w->MenuVell);
+  EXPECT_EQ(w->MenuItem(12), w->MenuSave);
+}
+
+TEST_F(MainWindow, ToolbarButtonsByPosition) {
+  Frmain* w = Open();
+  struct Case {
+    int position;
+    const char* key;
+    const char* tooltip;
+  } cases[] = {
+      {1, "TbExit", "退出系统"}, {2, nullptr, ""},         {3, "TbOpen", "打开文件"}, {4, "TbSave", "保存文件"},
+      {5, nullptr, ""},          {6, "TbFont", ""},        {7, nullptr, ""},          {8, "TbVell", "开始替换"},
+      {9, nullptr, ""},          {10, "TbAbout", "关于"}, {11, "TbHelp", "帮助"},    {12, nullptr, ""},
+  };
+  ASSERT_EQ(w->Tbar->Count(), 12);
+  for (const Case& c : cases) {
+    EXPECT_EQ(w->Tbar->IsSeparator(c.position), c.key == nullptr) << c.position;
+    if (!c.key) continue;
+    EXPECT_EQ(w->Tbar->Key(c.position), QString::fromUtf8(c.key));
+    EXPECT_EQ(w->Tbar->Button(c.position)->toolTip(), QString::fromUtf8(c.tooltip)) << c.position;
+    EXPECT_FALSE(w->Tbar->Button(c.position)->icon().isNull()) << c.position;
+    auto* button = qobject_cast<QToolButton*>(w->Tbar->widgetForAction(w->Tbar->Button(c.position)));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->size(), QSize(27, 26));
+  }
+  // The mask colour is not drawn.
+  const QImage exitImage = w->Tbar->Button(1)->icon().pixmap(20, 20).toImage();
+  EXPECT_EQ(qAlpha(exitImage.pixel(0, 0)), 0);
+}
+
+TEST_F(MainWindow, StartState) {
+  Frmain* w = Open();
+  EXPECT_FALSE(w->MenuVell->isEnabled());
+  EXPECT_FALSE(w->MenuSave->isEnabled());
+  EXPECT_FALSE(w->Tbar->ButtonEnabled(4));
+  EXPECT_FALSE(w->Tbar->ButtonEnabled(8));
+  for (int position : {1, 3, 6, 10, 11}) EXPECT_TRUE(w->Tbar->ButtonEnabled(position)) << position;
+  for (QAction* a : {w->MenuOpen, w->MenuExit, w->MuFont, w->Menuhlp, w->MenuAbout}) EXPECT_TRUE(a->isEnabled());
+  EXPECT_TRUE(w->Option1->isChecked());
+  EXPECT_FALSE(w->Option2->isChecked());
+  EXPECT_FALSE(w->PB1->isVisible());
+  EXPECT_EQ(w->PB1->Min(), 0);
+  EXPECT_TRUE(w->Gif1->Playing());
+  EXPECT_TRUE(w->RTB->Text().empty());
+  EXPECT_TRUE(w->OutText.empty());
+  EXPECT_TRUE(w->ActiveBox.isEmpty());
+  // Ctrl+S and a click on the greyed replace command do nothing.
+  w->MenuSave->trigger();
+  w->MenuVell->trigger();
+  EXPECT_TRUE(dialogs.saveFilters.empty());
+  EXPECT_TRUE(dialogs.messages.empty());
+  // The two options exclude each other.
+  w->Option2->click();
+  EXPECT_FALSE(w->Option1->isChecked());
+  w->Option1->click();
+  EXPECT_FALSE(w->Option2->isChecked());
+}
+
+TEST_F(MainWindow, MissingAnimationLeavesTheAreaEmpty) {
+  QFile::remove(InFolder("face.gif"));
+  Frmain* w = Open();
+  EXPECT_FALSE(w->Gif1->Playing());
+  EXPECT_TRUE(w->isVisible());
+}
+
+// What each key ran, read from what the commands leave behind.
+TEST_F(MainWindow, ToolbarDispatchesByExactKey) {
+  struct Case {
+    const char* key;
+    const char* ran;  // "open", "save", "font", "vell", "about", "help", "exit" or "" for nothing
+  } cases[] = {
+      {"TbExit", "exit"},   {"TbOpen", "open"}, {"TbSave", "save"},  {"TbFont", "font"}, {"TbVell", "vell"},
+      {"TbAbout", "about"}, {"TbHelp", "help"}, {"tbopen", ""},      {"TBEXIT", ""},     {"Tbvell", ""},
+      {"", ""},             {"TbCopy", ""},     {"TbOpen ", ""},
+  };
+  for (const Case& c : cases) {
+    dialogs = {};
+    QPointer<Frmain> w = Open();
+    w->RTB->setPlainText(QStringLiteral("begin中文end"));
+    w->Tbar_ButtonClick(QString::fromUtf8(c.key));
+    Settle();
+    std::string ran;
+    if (!dialogs.openFilters.empty()) ran += "open";
+    if (!dialogs.saveFilters.empty()) ran += "save";
+    if (!dialogs.fontFlags.empty()) ran += "font";
+    if (!dialogs.messages.empty()) ran += "vell";
+    if (!dialogs.modalTitles.empty()) ran += "about";
+    if (ui::HelpWindow()) ran += "help";
+    if (w.isNull()) ran += "exit";
+    EXPECT_EQ(ran, c.ran) << "key \"" << c.key << "\"";
+    if (ui::HelpWindow()) delete ui::HelpWindow();
+    delete w.data();
+  }
+}
+
+TEST_F(MainWindow, ExitClosesWithoutAsking) {
+  for (int way = 0; way < 3; ++way) {
+    QPointer<Frmain> w = Open();
+    w->RTB->setPlainText(QStringLiteral("unsaved"));
+    if (way == 0) w->MenuExit->trigger();
+    if (way == 1) w->Tbar->Button(1)->trigger();
+    if (way == 2) w->close();
+    Settle();
+    EXPECT_TRUE(w.isNull()) << way;
+  }
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(MainWindow, HelpIsOneModelessWindowNotReloadedWhileOpen) {
+  Frmain* w = Open();
+  WriteBytes(InFolder("data/readme.rtf"), "{\\rtf1 first}");
+  w->Menuhlp_Click();
+  ui::FrmHelp* help = ui::HelpWindow();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_EQ(help->parent(), nullptr);
+  EXPECT_FALSE(help->isModal());
+  EXPECT_EQ(S(help->RTB1->Text()), "first");
+  WriteBytes(InFolder("data/readme.rtf"), "{\\rtf1 second}");
+  w->Tbar_ButtonClick(QStringLiteral("TbHelp"));
+  EXPECT_EQ(ui::HelpWindow(), help);
+  EXPECT_EQ(S(help->RTB1->Text()), "first");
+  int helps = 0;
+  for (QWidget* top : QApplication::topLevelWidgets()) helps += dynamic_cast<ui::FrmHelp*>(top) != nullptr;
+  EXPECT_EQ(helps, 1);
+  // Closed and asked for again, it reads the document anew.
+  help->Command1_Click();
+  Settle();
+  EXPECT_EQ(ui::HelpWindow(), nullptr);
+  w->Menuhlp_Click();
+  EXPECT_EQ(S(ui::HelpWindow()->RTB1->Text()), "second");
+  // It outlives the main window.
+  w->close();
+  Settle();
+  ASSERT_NE(ui::HelpWindow(), nullptr);
+  EXPECT_TRUE(ui::HelpWindow()->isVisible());
+}
+
+TEST_F(MainWindow, HelpWindowLayoutAndShippedDocument) {
+  Frmain* w = Open();
+  w->Menuhlp_Click();
+  ui::FrmHelp* help = ui::HelpWindow();
+  EXPECT_EQ(help->windowTitle(), QStringLiteral("使用帮助"));
+  EXPECT_EQ(help->size(), QSize(428, 324));  // 6420 x 4860 twips
+  EXPECT_EQ(help->Command1->text(), QStringLiteral("确 定(Y)"));
+  EXPECT_EQ(platform::Left(help->RTB1), 135);
+  EXPECT_EQ(platform::Width(help->RTB1), 6135);
+  EXPECT_EQ(platform::Top(help->Command1), 4410);
+  const std::string text = S(help->RTB1->Text());
+  EXPECT_NE(text.find("使用帮助"), std::string::npos);
+  EXPECT_NE(text.find("begin"), std::string::npos);
+  EXPECT_EQ(text.find("\\'"), std::string::npos);  // shown formatted, not as source
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(MainWindow, MissingHelpDocumentIsReported) {
+  QFile::remove(InFolder("data/readme.rtf"));
+  Frmain* w = Open();
+  w->Menuhlp_Click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("系统提示"));
+  EXPECT_NE(ui::HelpWindow(), nullptr);
+  EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(MainWindow, AboutIsModalAndStartsItsScrollAfresh) {
+  Frmain* w = Open();
+  std::vector<float> topsAtOpen;
+  dialogs.onModal = [&](QDialog& dialog) {
+    auto& about = dynamic_cast<ui::FrmAbout&>(dialog);
+    EXPECT_EQ(about.parent(), nullptr);
+    topsAtOpen.push_back(platform::Top(about.Pic3));
+    EXPECT_TRUE(about.Timer1.isActive());
+    for (int i = 0; i < 57; ++i) about.Timer1_Timer();
+  };
+  w->MenuAbout_Click();
+  w->Tbar_ButtonClick(QStringLiteral("TbAbout"));
+  EXPECT_EQ(dialogs.modalTitles, (std::vector<QString>{"关于...", "关于..."}));
+  EXPECT_EQ(topsAtOpen, (std::vector<float>{-200, -200}));
+}
+
+TEST_F(MainWindow, AboutCreditsScrollAndReset) {
+  ui::FrmAbout about;
+  about.Load();
+  EXPECT_EQ(platform::Width(about.Pic3), 3345);
+  EXPECT_EQ(platform::Height(about.Pic3), 3800);
+  EXPECT_EQ(platform::Height(about.Pic2), 1000);
+  EXPECT_EQ(about.Timer1.interval(), 10);
+  std::map<int, float> topAfterTick;
+  for (int tick = 1; tick <= 270; ++tick) {
+    about.Timer1_Timer();
+    topAfterTick[tick] = platform::Top(about.Pic3);
+  }
+  const std::pair<int, float> expected[] = {{1, -220}, {129, -2780}, {130, 0}, {131, -20}, {269, -2780}, {270, 0}};
+  for (const auto& [tick, top] : expected) EXPECT_EQ(topAfterTick[tick], top) << "tick " << tick;
+  int resets = 0;
+  for (const auto& [tick, top] : topAfterTick) resets += top == 0;
+  EXPECT_EQ(resets, 2);
+  EXPECT_EQ(about.windowTitle(), QStringLiteral("关于..."));
+  EXPECT_EQ(about.CmdYes->text(), QStringLiteral("确 定(&Y)"));
+  EXPECT_EQ(about.Label9->text(), QStringLiteral("软件开发成员："));
+  for (QLabel* credit : {about.Label4, about.Label6, about.Label7, about.Label8}) EXPECT_GT(credit->text().size(), 5);
+  EXPECT_TRUE(about.Label4->text().startsWith(QStringLiteral("前期调研：")));
+  EXPECT_TRUE(about.Label8->text().startsWith(QStringLiteral("程序测试：")));
+}
+
+}  // namespace
+}  // namespace quillet::testing

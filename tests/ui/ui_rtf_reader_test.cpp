@@ -1,0 +1,149 @@
+// The rich-text box's RTF reader and file loading: what it shows, and that
+// hostile files cost bounded time and memory.
+#include <QFile>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTemporaryDir>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+
+#include "platform/controls.h"
+#include "platform/rtf_reader.h"
+#include "tests/support/test_support.h"
+#include "tests/ui/ui_test_support.h"
+
+namespace quillet::testing {
+namespace {
+
+using platform::ReadRtf;
+
+TEST(RtfReader, PlainTextOfDocuments) {
+  struct Case {
+    std::string rtf;
+    std::string text;
+  } cases[] = {
+      {R"({\rtf1\ansi Hello\par World})", "Hello\nWorld"},
+      // Code page 936 as hex escapes and as raw bytes.
+      {"{\\rtf1\\ansicpg936 \\'ba\\'ba" + Cp936("字") + "}", "汉字"},
+      // \u with its stand-in characters skipped, \uc changing how many.
+      {R"({\rtf1 a\u27721?b\uc2\u23383xxc\uc0\u-225 d})", "a汉b字c\xef\xbc\x9f" "d"},
+      // Font and colour tables, starred and known destinations give no text.
+      {R"({\rtf1{\fonttbl{\f0 Arial;}}{\colortbl;\red1\green2\blue3;}{\*\unknown x}{\info{\title t}}body})",
+       "body"},
+      {R"({\rtf1 a\{b\}c\\d\tab e\emdash})", "a{b}c\\d\te\xe2\x80\x94"},
+      // Groups restore the format but keep the text flowing.
+      {R"({\rtf1 x{\b y}z})", "xyz"},
+      {R"({\rtf1 one\line two})", "one\ntwo"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(S(ReadRtf(c.rtf).PlainText()), c.text) << c.rtf;
+}
+
+TEST(RtfReader, FormatsRunsAndTables) {
+  const auto doc = ReadRtf(
+      "{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}{\\f1 Mono;}}"
+      "{\\colortbl;\\red31\\green78\\blue121;}"
+      "\\pard\\qc\\b\\fs36 T\\b0\\par\\pard\\f1\\cf1\\i\\ul u\\plain p}");
+  ASSERT_EQ(doc.paragraphs.size(), 2u);
+  EXPECT_EQ(doc.paragraphs[0].align, platform::RtfAlign::Center);
+  ASSERT_EQ(doc.paragraphs[0].runs.size(), 1u);
+  EXPECT_TRUE(doc.paragraphs[0].runs[0].format.bold);
+  EXPECT_EQ(doc.paragraphs[0].runs[0].format.halfPoints, 36);
+  EXPECT_EQ(doc.paragraphs[1].align, platform::RtfAlign::Left);
+  ASSERT_EQ(doc.paragraphs[1].runs.size(), 2u);
+  const auto& u = doc.paragraphs[1].runs[0].format;
+  EXPECT_TRUE(u.italic && u.underline && !u.bold);
+  EXPECT_EQ(u.color, 1);
+  EXPECT_EQ(u.font, 1);
+  EXPECT_EQ(doc.paragraphs[1].runs[1].format, platform::RtfFormat{});
+  ASSERT_EQ(doc.colors.size(), 2u);
+  EXPECT_EQ(doc.colors[1], 0x1f4e79u);
+  ASSERT_EQ(doc.fonts.size(), 2u);
+  EXPECT_EQ(S(doc.fonts[0].name), "宋体");
+  EXPECT_EQ(doc.fonts[1].number, 1);
+}
+
+TEST(RtfReader, MalformedInputIsReadWithinBounds) {
+  const std::string deep = "{\\rtf1 " + std::string(200000, '{') + "x" + std::string(200000, '}') + "y}";
+  const std::string longWord = "{\\rtf1 \\" + std::string(1 << 20, 'a') + " t}";
+  const std::string longNumber = "{\\rtf1 \\fs" + std::string(100000, '9') + " t\\u99999999999 }";
+  struct Case {
+    std::string rtf;
+    std::string text;
+  } cases[] = {
+      {deep, "xy"},
+      {longWord, "t"},
+      {longNumber.substr(0, longNumber.size()), "t\xef\xbf\xbf"},  // clamped to a 16-bit unit
+      {"{\\rtf1 ab\\'", "ab"},                                   // truncated hex escape
+      {"{\\rtf1 ab\\'4", "ab"},
+      {"{\\rtf1 a\\'zzb}", "azzb"},                                // not hex: read as text
+      {"{\\rtf1 a}}}}b{{{", "ab"},                                  // unbalanced both ways
+      {"{\\rtf1 a\\bin999999999 bcd", "a"},                         // binary run past the end
+      {"{\\rtf1 \\", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(S(ReadRtf(c.rtf).PlainText()), c.text) << c.rtf.substr(0, 40);
+  EXPECT_EQ(ReadRtf(longNumber).paragraphs[0].runs[0].format.halfPoints, 288);
+}
+
+// Seeded random documents built from RTF's own pieces and from raw bytes:
+// the reader must end, and its text can never outgrow its input.
+TEST(RtfReader, RandomDocumentsNeverFail) {
+  const char* pieces[] = {"{",     "}",     "\\par ", "\\'",   "\\'b0", "\\u-1", "\\u65535?", "\\uc9 ",
+                          "\\*",   "\\bin5 ", "\\fonttbl", "\\colortbl", "\\red300;", "\\f", "\\b0",
+                          "\\fs-5", "\\\\",  "\\{",   ";",     "abc",   "\xb0\xa1", "\xff", "\\pict",
+                          "\\",    "\\plain", "\\ql", "\r\n",  "\\tab", "9999999999999", "\x00"};
+  std::mt19937 random(20261217);
+  const auto start = std::chrono::steady_clock::now();
+  for (int round = 0; round < 3000; ++round) {
+    std::string input = round % 2 ? "{\\rtf1 " : "";
+    const int count = static_cast<int>(random() % 200);
+    for (int i = 0; i < count; ++i) {
+      if (random() % 4 == 0) {
+        input.push_back(static_cast<char>(random() % 256));
+      } else {
+        input += pieces[random() % std::size(pieces)];
+      }
+    }
+    const platform::RtfDocument doc = ReadRtf(input);
+    ASSERT_FALSE(doc.paragraphs.empty());
+    std::size_t units = 0;
+    for (const auto& p : doc.paragraphs)
+      for (const auto& r : p.runs) units += r.text.size();
+    ASSERT_LE(units, input.size()) << round;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+class RichTextBoxLoad : public UiTest {};
+
+TEST_F(RichTextBoxLoad, ShowsRtfFormattedAndOtherFilesAsCodePage936) {
+  platform::RichTextBox box;
+  WriteBytes(InFolder("doc.txt"), "{\\rtf1 {\\b \\'ba\\'ba}\\par x}");
+  ASSERT_EQ(box.LoadFile(InFolder("doc.txt")), QString());
+  EXPECT_EQ(S(box.Text()), "汉\r\nx");
+  EXPECT_TRUE(box.document()->firstBlock().begin().fragment().charFormat().font().bold());
+
+  WriteBytes(InFolder("plain.txt"), Cp936("第一行\r\n{\\b 第二行}\n"));
+  ASSERT_EQ(box.LoadFile(InFolder("plain.txt")), QString());
+  EXPECT_EQ(S(box.Text()), "第一行\r\n{\\b 第二行}\r\n");
+}
+
+TEST_F(RichTextBoxLoad, RefusesMissingAndHugeFilesKeepingItsContent) {
+  platform::RichTextBox box;
+  box.setPlainText(QStringLiteral("kept"));
+  EXPECT_NE(box.LoadFile(InFolder("missing.txt")), QString());
+  {
+    QFile huge(InFolder("huge.txt"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(100LL * 1024 * 1024));  // sparse: costs no disk
+  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NE(box.LoadFile(InFolder("huge.txt")), QString());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(S(box.Text()), "kept");
+}
+
+}  // namespace
+}  // namespace quillet::testing

@@ -1,0 +1,95 @@
+#include "tests/ui/ui_test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+
+#include "app/core/codepage936.h"
+#include "app/core/utf8.h"
+#include "app/ui/mod_parameter.h"
+
+namespace quillet::testing {
+
+void ScriptedDialogs::MessageBox(const QString& text, platform::MsgIcon icon, const QString& title) {
+  messages.push_back({text, icon, title});
+  if (onMessage) onMessage(messages.back());
+}
+
+QString ScriptedDialogs::OpenFileName(const QString& filter) {
+  openFilters.push_back(filter);
+  if (openAnswers.empty()) return {};
+  QString answer = openAnswers.front();
+  openAnswers.pop_front();
+  return answer;
+}
+
+QString ScriptedDialogs::SaveFileName(const QString& filter) {
+  saveFilters.push_back(filter);
+  if (saveAnswers.empty()) return {};
+  QString answer = saveAnswers.front();
+  saveAnswers.pop_front();
+  return answer;
+}
+
+platform::FontChoice ScriptedDialogs::ChooseFont(int flags, const QString&, float) {
+  fontFlags.push_back(flags);
+  if (fontAnswers.empty()) return {};
+  platform::FontChoice answer = fontAnswers.front();
+  fontAnswers.pop_front();
+  return answer;
+}
+
+void ScriptedDialogs::RunModal(QDialog& dialog) {
+  modalTitles.push_back(dialog.windowTitle());
+  dialog.show();
+  if (onModal) onModal(dialog);
+  dialog.close();
+}
+
+void UiTest::SetUp() {
+  ASSERT_TRUE(folder_.isValid());
+  QDir(Folder()).mkpath(QStringLiteral("data"));
+  const QString source = QStringLiteral(QUILLET_SOURCE_DIR);
+  QFile::copy(source + QStringLiteral("/data/readme.rtf"), InFolder(QStringLiteral("data/readme.rtf")));
+  QFile::copy(source + QStringLiteral("/data/sysset.dat"), InFolder(QStringLiteral("data/sysset.dat")));
+  QFile::copy(source + QStringLiteral("/app/ui/images/face.gif"), InFolder(QStringLiteral("face.gif")));
+  platform::SetProgramFolder(Folder());
+  platform::SetDialogs(&dialogs);
+  ui::OutputDir.clear();
+}
+
+void UiTest::TearDown() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    window->close();
+    window->deleteLater();
+  }
+  Settle();
+  platform::SetDialogs(nullptr);
+  platform::SetProgramFolder({});
+  ui::OutputDir.clear();
+}
+
+QString UiTest::InFolder(const QString& name) const { return Folder() + u'/' + name; }
+
+void UiTest::WriteBytes(const QString& path, const std::string& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+std::string UiTest::ReadBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+  return file.readAll().toStdString();
+}
+
+void UiTest::Settle() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::string Cp936(std::string_view utf8) { return EncodeCp936(FromUtf8(utf8)); }
+
+}  // namespace quillet::testing
