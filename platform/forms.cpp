@@ -134,7 +134,12 @@ QString QtFilter(const QString& filter) {
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QString patterns = parts[i + 1];
     patterns.replace(u';', u' ');
-    out << parts[i] + QStringLiteral(" (") + patterns + u')';
+    // A name that already ends with its patterns in brackets is used as it is.
+    if (parts[i].endsWith(u'(' + patterns + u')')) {
+      out << parts[i];
+    } else {
+      out << parts[i] + QStringLiteral(" (") + patterns + u')';
+    }
   }
   return out.join(QStringLiteral(";;"));
 }

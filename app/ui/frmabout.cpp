@@ -38,7 +38,7 @@ FrmAbout::FrmAbout()
   platform::Place(Pic1, 180, 90, 1365, 2580);
   Label1 = MakeLabel(this, QStringLiteral("Quillet 汉字拼音注音工具"), 1800, 180, 2640, 240);
   Label2 = MakeLabel(this, QStringLiteral("版本 1.0"), 1800, 697, 2040, 240);
-  Label3 = MakeLabel(this, QStringLiteral("版权所有 © 2026 Quillet 开发组"), 1800, 1215, 2040, 240);
+  Label3 = MakeLabel(this, QStringLiteral("© 2026 Quillet 开发组"), 1800, 1215, 2040, 240);
 
   Pic2 = new platform::PictureBox(this);
   Pic2->SetSunkenBorder(true);

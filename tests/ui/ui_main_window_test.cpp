@@ -290,5 +290,14 @@ TEST_F(MainWindow, AboutCreditsScrollAndReset) {
   EXPECT_TRUE(about.Label8->text().startsWith(QStringLiteral("程序测试：")));
 }
 
+TEST(FileDialogFilter, PairsBecomeTheWindowSystemsFilters) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"文本文件(*.txt)|*.txt", "文本文件(*.txt)"},
+      {"文本文件(*.rtf)|*.rtf", "文本文件(*.rtf)"},
+      {"Text|*.txt;*.text|All|*", "Text (*.txt *.text);;All (*)"},
+  };
+  for (const auto& [filter, qt] : cases) EXPECT_EQ(platform::QtFilter(QString::fromUtf8(filter)), QString::fromUtf8(qt));
+}
+
 }  // namespace
 }  // namespace quillet::testing
