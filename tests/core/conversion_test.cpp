@@ -100,3 +100,41 @@ TEST(OutputFile, EditorLineBreaksBecomeCrLf) {
 
 }  // namespace
 }  // namespace quillet
+
+namespace quillet {
+namespace {
+
+// Depth of unescaped braces after each character; a document ends its group
+// only at its last brace.
+std::vector<int> BraceDepths(std::u16string_view rtf) {
+  std::vector<int> depths;
+  int depth = 0;
+  for (std::size_t i = 0; i < rtf.size(); ++i) {
+    if (rtf[i] == u'\\' && i + 1 < rtf.size()) {
+      ++i;  // an escaped character or the first letter of a control word
+    } else if (rtf[i] == u'{') {
+      ++depth;
+    } else if (rtf[i] == u'}') {
+      --depth;
+    }
+    depths.push_back(depth);
+  }
+  return depths;
+}
+
+TEST(Conversion, BracesAndBackslashesOfTheTextCannotBreakThePinyinFontDocument) {
+  const std::u16string out = Convert(testing::Table(), U("begin\r\n}}}中{\\par}\\rtf1 x\r\nend"),
+                                     OutputOption::PinyinFont);
+  ASSERT_EQ(out.rfind(u"{\\rtf1", 0), 0u) << S(out);
+  const std::vector<int> depths = BraceDepths(out);
+  ASSERT_FALSE(depths.empty());
+  EXPECT_EQ(depths.back(), 0);
+  for (std::size_t i = 0; i + 1 < depths.size(); ++i) {
+    ASSERT_GT(depths[i], 0) << "the document closes early at unit " << i << ": " << S(out);
+  }
+  EXPECT_NE(out.find(u"\\}\\}\\}"), std::u16string::npos);
+  EXPECT_NE(out.find(u"\\{\\\\par\\}\\\\rtf1"), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace quillet
