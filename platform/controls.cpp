@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QMovie>
 #include <QPainter>
 #include <QTextBlock>
@@ -253,6 +254,7 @@ void PictureBox::SetPicture(const QPixmap& picture) {
 void PictureBox::SetSunkenBorder(bool on) {
   setFrameStyle(on ? (QFrame::Panel | QFrame::Sunken) : QFrame::NoFrame);
   setLineWidth(2);
+  if (client_) client_->setGeometry(contentsRect());
 }
 
 void PictureBox::SetBackColor(const QColor& color) {
@@ -260,6 +262,20 @@ void PictureBox::SetBackColor(const QColor& color) {
   QPalette p = palette();
   p.setColor(QPalette::Window, color);
   setPalette(p);
+}
+
+QWidget* PictureBox::Client() {
+  if (!client_) {
+    client_ = new QWidget(this);
+    client_->setGeometry(contentsRect());
+    client_->show();
+  }
+  return client_;
+}
+
+void PictureBox::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  if (client_) client_->setGeometry(contentsRect());
 }
 
 void PictureBox::paintEvent(QPaintEvent* event) {

@@ -104,12 +104,16 @@ class PictureBox : public QFrame {
   void SetPicture(const QPixmap& picture);
   void SetSunkenBorder(bool on);
   void SetBackColor(const QColor& color);
+  // The area inside the border, where contained controls are placed.
+  QWidget* Client();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QPixmap picture_;
+  QWidget* client_ = nullptr;
 };
 
 // A drawn line between two points given in twips of the parent.

@@ -43,7 +43,7 @@ FrmAbout::FrmAbout()
   Pic2 = new platform::PictureBox(this);
   Pic2->SetSunkenBorder(true);
   platform::Place(Pic2, 1800, 1665, 3345, 1000);
-  Pic3 = new platform::PictureBox(Pic2);
+  Pic3 = new platform::PictureBox(Pic2->Client());
   Pic3->SetBackColor(palette().color(QPalette::ToolTipBase));
   platform::Place(Pic3, 0, 0, 3345, 3800);
   Label9 = Credit(Pic3, QStringLiteral("软件开发成员："), 90, 945, 1455, 195);

@@ -71,9 +71,8 @@ Frmain::Frmain()
   Pic1 = new platform::PictureBox(client);
   Pic1->SetSunkenBorder(true);
   platform::Place(Pic1, 8415, 495, 1995, 6090);
-  Gif1 = new platform::AnimatedGif(Pic1);
+  Gif1 = new platform::AnimatedGif(Pic1->Client());
   platform::Place(Gif1, 0, 0, 1815, 5955);
-  Gif1->move(Pic1->frameWidth(), Pic1->frameWidth());
 
   PB1 = new platform::ProgressBar(client);
   platform::Place(PB1, 45, 6615, 6945, 285);
