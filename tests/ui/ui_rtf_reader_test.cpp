@@ -128,6 +128,14 @@ TEST_F(RichTextBoxLoad, ShowsRtfFormattedAndOtherFilesAsCodePage936) {
   WriteBytes(InFolder("plain.txt"), Cp936("第一行\r\n{\\b 第二行}\n"));
   ASSERT_EQ(box.LoadFile(InFolder("plain.txt")), QString());
   EXPECT_EQ(S(box.Text()), "第一行\r\n{\\b 第二行}\r\n");
+  // Binary data is text like any other: undecodable bytes become U+FFFD.
+  std::string binary;
+  std::mt19937 random(7);
+  for (int i = 0; i < 65536; ++i) binary.push_back(static_cast<char>(random() % 256));
+  WriteBytes(InFolder("binary.txt"), binary);
+  ASSERT_EQ(box.LoadFile(InFolder("binary.txt")), QString());
+  EXPECT_FALSE(box.Text().empty());
+  EXPECT_LE(box.Text().size(), 2 * binary.size());
 }
 
 TEST_F(RichTextBoxLoad, RefusesMissingAndHugeFilesKeepingItsContent) {
