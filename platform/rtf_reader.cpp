@@ -171,10 +171,6 @@ class Reader {
     Word(word, hasParam, static_cast<int>(param), first);
   }
 
-  void SkipOneCharacter() {
-    if (skipChars_ > 0) --skipChars_;
-  }
-
   void ControlSymbol(char c) {
     const bool first = groupStart_;
     groupStart_ = false;
