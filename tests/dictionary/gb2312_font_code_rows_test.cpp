@@ -368,6 +368,7 @@ const std::vector<Case>& PunctuationCases() {
       {"￥＄", Bar(C(1, 65284)) + C(1, 65284)},
       {"－∞□", Bar(C(1, 65293)) + Bar(C(1, 8734)) + Bar(C(1, 9633))},
       {"7", "|7|"},      // ASCII digits stay digits
+      {"ｉ", "|i|"},     // made an ASCII i by the letter normalisation
       {"１２", "１２"},  // full-width digits alone stay bare
       {"第１章", "|" + C(3, 31532) + C(1, 65297) + C(3, 31456) + "|"},
       {"1-2", "|1" + C(1, 8212) + "2|"},
@@ -388,9 +389,6 @@ TEST(Gb2312FontCodeRows, ConvertCharactersInTheirDefaultReadings) {
 TEST(Gb2312FontCodeRows, ConvertPunctuationAndSymbols) {
   for (const Case& c : PunctuationCases()) {
     EXPECT_EQ(ThroughFontCodes(c.text), c.expected) << c.text;
-  }
-  if (Table().IsSet(46736)) {  // the letter normalisation has made it an ASCII i
-    EXPECT_EQ(ThroughFontCodes("ｉ"), "|i|");
   }
 }
 
@@ -413,6 +411,9 @@ const std::vector<Case>& WordReadingCases() {
       {"光趟水", Bar(C(3, 20809)) + Bar(C(0, 36255)) + Bar(C(3, 27700))},
       {"呃|!|", Bar(C(2, 21571)) + "|!|"},
       {"张罗芫", Bar(C(3, 24352)) + Bar(C(0, 32599)) + Bar(C(2, 33451))},
+      {"於乎不显", Bar(C(1, 26044)) + Bar(C(3, 20046)) + Bar(C(5, 19981)) + Bar(C(3, 26174))},
+      {"无说乎", Bar(C(3, 26080)) + Bar(C(4, 35828)) + Bar(C(3, 20046))},
+      {"褂褂", Bar(C(3, 35074)) + Bar(C(0, 35074))},
   };
   return cases;
 }
@@ -421,9 +422,9 @@ TEST(Gb2312FontCodeRows, ConvertWordReadings) {
   for (const Case& c : WordReadingCases()) {
     EXPECT_EQ(ThroughFontCodes(c.text), c.expected) << c.text;
   }
-  // The text that the tail's fix row for 罗 followed by 芫 reads once the bars
-  // are gone.
+  // The texts that the tail's two fix rows read once the bars are gone.
   EXPECT_EQ(ThroughFontCodes("罗芫"), Bar(C(3, 32599)) + Bar(C(2, 33451)));
+  EXPECT_EQ(ThroughFontCodes("踢踢"), Bar(C(3, 36386)) + "|^ti#踢_|");
 }
 
 std::string WithoutBars(std::string s) {
@@ -431,8 +432,8 @@ std::string WithoutBars(std::string s) {
   return s;
 }
 
-// The program's whole conversion: the tail removes the bars, and of these
-// texts only 罗芫 meets one of its fix rows.
+// The program's whole conversion: the tail removes the bars, and its fix rows
+// rewrite 罗芫 and 踢踢.
 TEST(Gb2312FontCodeRows, WholeConversionKeepsTheCodesWithoutBars) {
   for (const auto* cases : {&DefaultReadingCases(), &PunctuationCases(), &WordReadingCases()}) {
     for (const Case& c : *cases) {
@@ -441,19 +442,6 @@ TEST(Gb2312FontCodeRows, WholeConversionKeepsTheCodesWithoutBars) {
     }
   }
   EXPECT_EQ(S(Convert(Table(), u"罗芫", OutputOption::PinyinFont)), C(3, 32599) + C(2, 33433));
-}
-
-TEST(Gb2312FontCodeRows, ConvertReadingsOfTheLastWordRows) {
-  if (!Table().IsSet(45214) || !Table().IsSet(46711)) {
-    GTEST_SKIP() << "the last word correction rows are not loaded yet";
-  }
-  const Case cases[] = {
-      {"於乎不显", Bar(C(1, 26044)) + Bar(C(3, 20046)) + Bar(C(5, 19981)) + Bar(C(3, 26174))},
-      {"无说乎", Bar(C(3, 26080)) + Bar(C(4, 35828)) + Bar(C(3, 20046))},
-      {"褂褂", Bar(C(3, 35074)) + Bar(C(0, 35074))},
-      {"踢踢", Bar(C(3, 36386)) + "|^ti#踢_|"},  // for the tail's other fix row
-  };
-  for (const auto& c : cases) EXPECT_EQ(ThroughFontCodes(c.text), c.expected) << c.text;
   EXPECT_EQ(S(Convert(Table(), u"踢踢", OutputOption::PinyinFont)), C(3, 36386) + C(0, 36386));
 }
 
