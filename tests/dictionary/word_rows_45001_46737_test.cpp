@@ -916,6 +916,18 @@ TEST(WordRows45001To46737, LookAlikeUnitsLastUntilTheLetterRows) {
   }
 }
 
+// After the letter rows every such group has a font-code row again.
+TEST(WordRows45001To46737, NormalisedUnitsBecomeFontCodes) {
+  for (const char* text : {"屋子上", "田地里", "头发里", "脑袋上", "心底里"}) {
+    const auto document = PassRanges(kFont)[2];
+    const std::u16string annotated = U(Through(text, kFont));
+    const std::u16string coded =
+        ApplyRange(Table(), annotated, document.first, document.last);
+    EXPECT_EQ(coded.find(u'^'), std::u16string::npos) << text;
+    EXPECT_NE(coded.find(u"\\fs48\\u"), std::u16string::npos) << text;
+  }
+}
+
 TEST(WordRows45001To46737, TypedLookAlikeLetters) {
   // The first option's symbol pass has already made ɑ a plain a; in the
   // second the letter row turns it into a where the symbol pass left it.
