@@ -610,9 +610,6 @@ TEST(WordRows45001To46737, RowsThatChangeNothingAndRowsThatChangeCharacters) {
   for (int i : testing::SetPositions(45601, 45676)) {
     EXPECT_EQ(Table().DicFrom[i], Table().DicTo[i]) << i;
   }
-  for (int i : testing::SetPositions(46001, 46734)) {
-    EXPECT_NE(Table().DicFrom[i], Table().DicTo[i]) << i;
-  }
   std::vector<int> written;
   for (int i : testing::SetPositions(45001, 46734)) {
     std::u16string from, to;
@@ -742,6 +739,24 @@ TEST(WordRows45001To46737, ReadingChangesByKind) {
       const bool fourth = next.find_first_of(u"àèìòùǜ") != std::u16string::npos;
       EXPECT_EQ(units[k].reading, fourth ? u"bú" : u"bù") << i;
     }
+  }
+}
+
+TEST(WordRows45001To46737, RowsThatChangeSeveralReadings) {
+  const struct {
+    int position;
+    size_t changes;
+  } rows[] = {
+      {45438, 2}, {45483, 2}, {45526, 2}, {45545, 2}, {45558, 2}, {45781, 2}, {45801, 2},
+      {45877, 2}, {45923, 2}, {45972, 2}, {45976, 2}, {46147, 3}, {46287, 3}, {46299, 3},
+      {46361, 3}, {46369, 3},
+  };
+  for (const auto& r : rows) EXPECT_EQ(Changes(r.position).size(), r.changes) << r.position;
+  // Apart from the 儿 rows, the block that changes nothing, every row from
+  // 45501 on changes at least one reading or character.
+  for (int i : testing::SetPositions(45501, 46734)) {
+    if (i >= 45601 && i <= 45676) continue;
+    EXPECT_NE(Table().DicFrom[i], Table().DicTo[i]) << i;
   }
 }
 
