@@ -1,6 +1,7 @@
 #include "app/core/fast_engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/core/hanzi_pairs.h"
 #include "app/core/piece_line.h"
 
 namespace quillet {
@@ -28,6 +30,10 @@ struct FastEngine::Scratch {
   std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> queue;
   PieceLine line;
   std::vector<std::size_t> starts;
+  HanziPairSet pairs;
+  bool pairsValid = false;  // pairs holds every pair of the line
+  int pairRebuilds = 0;
+  std::u16string text;
 };
 
 FastEngine::FastEngine(const DictionaryTable& table, OutputOption option) {
@@ -45,48 +51,153 @@ FastEngine::FastEngine(const DictionaryTable& table, OutputOption option) {
       for (char16_t u : distinct) ++findsHolding[u];
     }
   }
-  rows_.reserve(positions.size());
-  std::vector<std::uint32_t> keyCount(kUnits, 0);
-  for (int i : positions) {
-    const std::u16string& find = table.DicFrom[i];
+  // Steps: single rows, or runs of single-unit rows merged into a batch.
+  constexpr std::size_t kMinimumBatch = 8;
+  std::vector<std::vector<std::uint32_t>> stepKeys;  // the units that queue each step
+  for (std::size_t p = 0; p < positions.size();) {
+    std::size_t end = p;
+    std::vector<bool> written(kUnits, false);
+    while (end < positions.size() && table.DicFrom[positions[end]].size() == 1 &&
+           !written[table.DicFrom[positions[end]][0]]) {
+      for (char16_t u : table.DicTo[positions[end]]) written[u] = true;
+      ++end;
+    }
+    if (end - p >= kMinimumBatch) {
+      Batch batch{{}, {}, std::vector<std::int32_t>(kUnits, -1), {}};
+      std::vector<std::uint32_t> keys;
+      for (std::size_t q = p; q < end; ++q) {
+        const char16_t unit = table.DicFrom[positions[q]][0];
+        if (batch.slot[unit] >= 0) continue;  // a repeat finds nothing left
+        batch.slot[unit] = static_cast<std::int32_t>(batch.replaces.size());
+        batch.replaces.emplace_back(table.DicTo[positions[q]]);
+        if (HanziOf(table.DicTo[positions[q]]) != HanziOf(std::u16string_view(&unit, 1))) {
+          batch.changesHanzi = true;
+        }
+        keys.push_back(unit);
+        const auto f = PieceLine::SummaryOf(std::u16string_view(&unit, 1));
+        const auto w = PieceLine::SummaryOf(table.DicTo[positions[q]]);
+        for (std::size_t k = 0; k < 4; ++k) {
+          batch.finds[k] |= f[k];
+          batch.written[k] |= w[k];
+        }
+      }
+      rows_.push_back({{}, {}, 0, static_cast<std::int32_t>(batches_.size())});
+      batches_.push_back(std::move(batch));
+      stepKeys.push_back(std::move(keys));
+      p = end;
+      continue;
+    }
+    const std::u16string& find = table.DicFrom[positions[p]];
     std::uint32_t key = 0;
     for (std::uint32_t k = 1; k < find.size(); ++k) {
       if (findsHolding[find[k]] < findsHolding[find[key]]) key = k;
     }
-    rows_.push_back({find, table.DicTo[i], key});
-    ++keyCount[find[key]];
+    Row row{find, table.DicTo[positions[p]], key};
+    const std::vector<std::uint32_t> needed = HanziPairs(find);
+    row.pairStart = static_cast<std::uint32_t>(pairs_.size());
+    row.pairCount = static_cast<std::uint32_t>(needed.size());
+    pairs_.insert(pairs_.end(), needed.begin(), needed.end());
+    row.changesHanzi = HanziOf(find) != HanziOf(table.DicTo[positions[p]]);
+    if (row.pairCount > 0) lastPairRow_ = static_cast<std::uint32_t>(rows_.size());
+    rows_.push_back(row);
+    stepKeys.push_back({find[key]});
+    ++p;
+  }
+  std::vector<std::uint32_t> keyCount(kUnits, 0);
+  for (const auto& keys : stepKeys) {
+    for (std::uint32_t u : keys) ++keyCount[u];
   }
   keyStart_.assign(kUnits + 1, 0);
   for (std::size_t u = 0; u < kUnits; ++u) keyStart_[u + 1] = keyStart_[u] + keyCount[u];
-  rowsByKey_.resize(rows_.size());
+  rowsByKey_.resize(keyStart_[kUnits]);
   std::vector<std::uint32_t> fill(keyStart_.begin(), keyStart_.end() - 1);
-  for (std::uint32_t r = 0; r < rows_.size(); ++r) {
-    rowsByKey_[fill[rows_[r].find[rows_[r].keyOffset]]++] = r;
+  for (std::uint32_t r = 0; r < stepKeys.size(); ++r) {
+    for (std::uint32_t u : stepKeys[r]) rowsByKey_[fill[u]++] = r;
   }
 }
 
 void FastEngine::ConvertLine(std::u16string_view text, Scratch& s, std::u16string& out) const {
   if (text.empty()) return;
   std::uint32_t next = 0;  // rows before this one have been applied
+  // A row whose pairs of Chinese characters the line lacks cannot act until
+  // the line's characters change.
+  auto pairsPresent = [&](const Row& row) {
+    if (!s.pairsValid) return true;
+    for (std::uint32_t k = 0; k < row.pairCount; ++k) {
+      if (!s.pairs.Contains(pairs_[row.pairStart + k])) return false;
+    }
+    return true;
+  };
+  // Queues the rows keyed on this unit that are still to come.
+  auto queueKeyed = [&](char16_t u) {
+    const auto first = rowsByKey_.begin() + keyStart_[u];
+    const auto last = rowsByKey_.begin() + keyStart_[u + 1];
+    for (auto it = std::lower_bound(first, last, next); it != last; ++it) {
+      if (pairsPresent(rows_[*it])) s.queue.push(*it);
+    }
+  };
   auto appear = [&](char16_t u) {
     s.touched.push_back(u);
     if (s.keyed[u]) return;
     s.keyed[u] = true;
-    // Queue the rows keyed on this unit that are still to come.
-    const auto first = rowsByKey_.begin() + keyStart_[u];
-    const auto last = rowsByKey_.begin() + keyStart_[u + 1];
-    for (auto it = std::lower_bound(first, last, next); it != last; ++it) s.queue.push(*it);
+    queueKeyed(u);
   };
+  s.line.Assign(text);
+  s.pairs.Assign(text);
+  s.pairsValid = true;
+  s.pairRebuilds = 0;
   for (char16_t u : text) {
     if (s.count[u]++ == 0) appear(u);
   }
-  s.line.Assign(text);
+  // A step that changes the line's Chinese characters makes new neighbours:
+  // the pairs are read again from the line a few times, then no longer used.
+  auto hanziChanged = [&] {
+    if (!s.pairsValid) return;
+    if (next > lastPairRow_) {
+      s.pairsValid = false;  // no row that needs a pair is still to come
+      return;
+    }
+    if (++s.pairRebuilds > 4) {
+      s.pairsValid = false;
+    } else {
+      s.text.clear();
+      s.line.AppendTo(s.text);
+      s.pairs.Assign(s.text);
+    }
+    // Rows held back for a pair may now act: queue them again (a row queued
+    // twice is applied once).
+    std::vector<char16_t> units;
+    for (char16_t u : s.touched) {
+      if (s.keyed[u]) {
+        s.keyed[u] = false;
+        units.push_back(u);
+      }
+    }
+    for (char16_t u : units) {
+      s.keyed[u] = true;
+      queueKeyed(u);
+    }
+  };
 
   while (!s.queue.empty()) {
     const std::uint32_t r = s.queue.top();
     s.queue.pop();
+    if (r < next) continue;  // a batch queued through more than one of its units
     next = r + 1;
     const Row& row = rows_[r];
+    if (row.batch >= 0) {
+      const Batch& batch = batches_[row.batch];
+      s.line.SubstituteUnits(batch.finds, batch.written, batch.slot.data(), batch.replaces,
+                             [&](char16_t unit, std::u16string_view replace) {
+                               --s.count[unit];
+                               for (char16_t u : replace) {
+                                 if (s.count[u]++ == 0) appear(u);
+                               }
+                             });
+      if (batch.changesHanzi) hanziChanged();
+      continue;
+    }
+    if (s.count[row.find[row.keyOffset]] == 0) continue;
     // Every unit of the find must be present; search through the rarest.
     std::size_t key = 0;
     std::uint32_t fewest = UINT32_MAX;
@@ -102,6 +213,7 @@ void FastEngine::ConvertLine(std::u16string_view text, Scratch& s, std::u16strin
     if (s.starts.empty()) continue;
     s.line.ReplaceAll(s.starts, row.find.size(), row.replace);
 
+    if (row.changesHanzi) hanziChanged();
     const auto occurrences = static_cast<std::uint32_t>(s.starts.size());
     for (char16_t u : row.find) s.count[u] -= occurrences;
     for (char16_t u : row.replace) {
@@ -131,23 +243,31 @@ std::u16string FastEngine::Run(std::u16string_view text) const {
   spans.emplace_back(begin, text.size());
 
   std::vector<std::u16string> lines(spans.size());
+  // Longest lines first, each taken by whichever worker is free next.
+  std::vector<std::size_t> order(spans.size());
+  for (std::size_t l = 0; l < order.size(); ++l) order[l] = l;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return spans[a].second - spans[a].first > spans[b].second - spans[b].first;
+  });
+  std::atomic<std::size_t> taken{0};
+  auto work = [&] {
+    Scratch scratch;
+    for (std::size_t k = taken++; k < order.size(); k = taken++) {
+      const std::size_t l = order[k];
+      ConvertLine(text.substr(spans[l].first, spans[l].second - spans[l].first), scratch, lines[l]);
+    }
+  };
   // Threads only pay off beyond a few thousand characters.
   const std::size_t workers =
       text.size() < 4096
           ? 1
           : std::clamp<std::size_t>(
                 std::min<std::size_t>(std::thread::hardware_concurrency(), spans.size()), 1, 8);
-  auto work = [&](std::size_t worker) {
-    Scratch scratch;
-    for (std::size_t l = worker; l < spans.size(); l += workers) {
-      ConvertLine(text.substr(spans[l].first, spans[l].second - spans[l].first), scratch, lines[l]);
-    }
-  };
   if (workers == 1) {
-    work(0);
+    work();
   } else {
     std::vector<std::thread> threads;
-    for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work, w);
+    for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work);
     for (std::thread& t : threads) t.join();
   }
 

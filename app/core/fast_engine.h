@@ -12,6 +12,7 @@
 // - empty rows and rows whose replace equals their find change nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,6 +35,24 @@ class FastEngine {
     std::u16string_view find;
     std::u16string_view replace;
     std::uint32_t keyOffset;  // index in find of its rarest code unit
+    std::int32_t batch = -1;  // >= 0: this step applies that batch instead
+    // The pairs of Chinese characters the find needs next to each other:
+    // pairs_[pairStart .. pairStart + pairCount).
+    std::uint32_t pairStart = 0;
+    std::uint32_t pairCount = 0;
+    bool changesHanzi = false;  // its replace holds other Chinese characters than its find
+  };
+
+  // A run of rows that each find one code unit, none finding a unit that an
+  // earlier one writes: applying them one after another is the same as
+  // replacing each unit of the text by the replace of the first row that
+  // finds it, which one pass does.
+  struct Batch {
+    std::array<std::uint64_t, 4> finds;    // summary of the units found
+    std::array<std::uint64_t, 4> written;  // summary of the units written
+    std::vector<std::int32_t> slot;        // per unit: index into replaces, or -1
+    std::vector<std::u16string_view> replaces;
+    bool changesHanzi = false;
   };
 
  private:
@@ -41,6 +60,9 @@ class FastEngine {
   void ConvertLine(std::u16string_view text, Scratch& scratch, std::u16string& out) const;
 
   std::vector<Row> rows_;  // the option's rows that can change a text, in order
+  std::vector<Batch> batches_;
+  std::vector<std::uint32_t> pairs_;
+  std::uint32_t lastPairRow_ = 0;  // the last row that needs a pair
   // Rows by key unit, in order: rowsByKey_[keyStart_[u] .. keyStart_[u + 1]).
   std::vector<std::uint32_t> keyStart_;
   std::vector<std::uint32_t> rowsByKey_;

@@ -121,13 +121,32 @@ void PieceLine::FindAll(std::u16string_view find, std::size_t keyOffset,
   }
 }
 
-void PieceLine::Summarize(Piece& piece) {
-  piece.summary = {};
-  for (char16_t u : piece.text) {
-    const unsigned bit = SummaryBit(u);
-    piece.summary[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+void PieceLine::Reshape() {
+  std::vector<Piece>& out = spare_;
+  out.clear();
+  std::u16string pending;
+  for (Piece& p : pieces_) {
+    if (p.text.empty()) continue;
+    if (p.text.size() > kSplitLength) {
+      pending.swap(p.text);
+      Flush(pending, out);
+    } else {
+      out.push_back(std::move(p));
+    }
   }
+  pieces_.swap(out);
 }
+
+PieceLine::Summary PieceLine::SummaryOf(std::u16string_view text) {
+  Summary summary{};
+  for (char16_t u : text) {
+    const unsigned bit = SummaryBit(u);
+    summary[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+  }
+  return summary;
+}
+
+void PieceLine::Summarize(Piece& piece) { piece.summary = SummaryOf(piece.text); }
 
 void PieceLine::ReplaceAll(const std::vector<std::size_t>& starts, std::size_t findLength,
                            std::u16string_view replace) {
@@ -138,11 +157,7 @@ void PieceLine::ReplaceAll(const std::vector<std::size_t>& starts, std::size_t f
   std::size_t current = kNone;  // the piece being rewritten into buffer_
   std::size_t consumed = 0;     // text before this position has been rewritten
   bool reshape = false;
-  std::array<std::uint64_t, 4> replaceSummary{};
-  for (char16_t u : replace) {
-    const unsigned bit = SummaryBit(u);
-    replaceSummary[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-  }
+  const Summary replaceSummary = SummaryOf(replace);
   auto finish = [&] {
     if (current == kNone) return;
     const std::u16string& text = pieces_[current].text;
@@ -154,7 +169,7 @@ void PieceLine::ReplaceAll(const std::vector<std::size_t>& starts, std::size_t f
     // A summary may hold more than its piece: it only has to hold every unit
     // that is there, so the replace's units are added to it.
     for (std::size_t k = 0; k < 4; ++k) pieces_[current].summary[k] |= replaceSummary[k];
-    if (pieces_[current].text.size() > 4 * kPieceLength || pieces_[current].text.empty()) {
+    if (pieces_[current].text.size() > kSplitLength || pieces_[current].text.empty()) {
       reshape = true;
     }
     current = kNone;
@@ -187,22 +202,7 @@ void PieceLine::ReplaceAll(const std::vector<std::size_t>& starts, std::size_t f
     }
   }
   finish();
-  if (reshape) {
-    // Split pieces that grew long and drop empty ones.
-    std::vector<Piece>& out = spare_;
-    out.clear();
-    std::u16string pending;
-    for (Piece& p : pieces_) {
-      if (p.text.empty()) continue;
-      if (p.text.size() > 4 * kPieceLength) {
-        pending.swap(p.text);
-        Flush(pending, out);
-      } else {
-        out.push_back(std::move(p));
-      }
-    }
-    pieces_.swap(out);
-  }
+  if (reshape) Reshape();
   Reindex();
 }
 

@@ -15,6 +15,9 @@ namespace quillet {
 
 class PieceLine {
  public:
+  // A piece that grows past this length is split again.
+  static constexpr std::size_t kSplitLength = 256;
+
   void Assign(std::u16string_view text);
   std::size_t size() const { return start_.back(); }
   void AppendTo(std::u16string& out) const;
@@ -28,12 +31,24 @@ class PieceLine {
   void ReplaceAll(const std::vector<std::size_t>& starts, std::size_t findLength,
                   std::u16string_view replace);
 
+  using Summary = std::array<std::uint64_t, 4>;
+  static Summary SummaryOf(std::u16string_view text);
+
+  // Replaces every unit u with replaces[slot[u]] where slot[u] >= 0, in one
+  // pass; finds holds the summary of those units, written the summary of all
+  // the replaces. Calls replaced(u, replace) for each unit replaced.
+  template <typename Replaced>
+  void SubstituteUnits(const Summary& finds, const Summary& written, const std::int32_t* slot,
+                       const std::vector<std::u16string_view>& replaces, Replaced&& replaced);
+
  private:
   struct Piece {
     std::u16string text;
-    std::array<std::uint64_t, 4> summary{};
+    Summary summary{};
   };
   static bool Holds(const Piece& piece, char16_t unit);
+  // Splits pieces that grew long and drops empty ones.
+  void Reshape();
   static void Summarize(Piece& piece);
   void Flush(std::u16string& pending, std::vector<Piece>& into) const;
   void Reindex();
@@ -44,5 +59,39 @@ class PieceLine {
   std::vector<Piece> spare_;
   std::u16string buffer_;
 };
+
+template <typename Replaced>
+void PieceLine::SubstituteUnits(const Summary& finds, const Summary& written,
+                                const std::int32_t* slot,
+                                const std::vector<std::u16string_view>& replaces,
+                                Replaced&& replaced) {
+  bool reshape = false;
+  for (Piece& piece : pieces_) {
+    if (((piece.summary[0] & finds[0]) | (piece.summary[1] & finds[1]) |
+         (piece.summary[2] & finds[2]) | (piece.summary[3] & finds[3])) == 0) {
+      continue;
+    }
+    const std::u16string& text = piece.text;
+    std::size_t k = 0;
+    while (k < text.size() && slot[text[k]] < 0) ++k;
+    if (k == text.size()) continue;
+    buffer_.assign(text, 0, k);
+    for (; k < text.size(); ++k) {
+      const std::int32_t j = slot[text[k]];
+      if (j < 0) {
+        buffer_.push_back(text[k]);
+      } else {
+        buffer_.append(replaces[j]);
+        replaced(text[k], replaces[j]);
+      }
+    }
+    piece.text.assign(buffer_);
+    buffer_.clear();
+    for (std::size_t w = 0; w < 4; ++w) piece.summary[w] |= written[w];
+    if (piece.text.size() > kSplitLength || piece.text.empty()) reshape = true;
+  }
+  if (reshape) Reshape();
+  Reindex();
+}
 
 }  // namespace quillet
