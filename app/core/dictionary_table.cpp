@@ -1,10 +1,22 @@
 #include "app/core/dictionary_table.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
+#include <new>
 
 #include "dictionary/fillers.h"
 
 namespace quillet {
+
+void* MapPrefaulted(std::size_t bytes) {
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                 -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return p;
+}
+
+void UnmapPrefaulted(void* p, std::size_t bytes) { munmap(p, bytes); }
 
 void DictionaryTable::Size() {
   static std::atomic<unsigned long long> sizings{0};

@@ -11,11 +11,38 @@
 
 namespace quillet {
 
+// Memory for the table's two arrays, mapped with its pages already present:
+// touching 340,002 fresh strings one page fault at a time is most of the
+// cost of building the table.
+template <typename T>
+struct PrefaultedAllocator {
+  using value_type = T;
+  PrefaultedAllocator() = default;
+  template <typename U>
+  PrefaultedAllocator(const PrefaultedAllocator<U>&) {}
+  T* allocate(std::size_t n);
+  void deallocate(T* p, std::size_t n);
+  friend bool operator==(const PrefaultedAllocator&, const PrefaultedAllocator&) { return true; }
+};
+
+void* MapPrefaulted(std::size_t bytes);
+void UnmapPrefaulted(void* p, std::size_t bytes);
+
+template <typename T>
+T* PrefaultedAllocator<T>::allocate(std::size_t n) {
+  return static_cast<T*>(MapPrefaulted(n * sizeof(T)));
+}
+template <typename T>
+void PrefaultedAllocator<T>::deallocate(T* p, std::size_t n) {
+  UnmapPrefaulted(p, n * sizeof(T));
+}
+
 struct DictionaryTable {
   static constexpr int kLastPosition = 170000;
+  using Texts = std::vector<std::u16string, PrefaultedAllocator<std::u16string>>;
 
-  std::vector<std::u16string> DicFrom;
-  std::vector<std::u16string> DicTo;
+  Texts DicFrom;
+  Texts DicTo;
 
   // Sizes both arrays to positions 0..kLastPosition, every element empty.
   void Size();
