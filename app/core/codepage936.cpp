@@ -64,20 +64,19 @@ std::u16string DecodeCp936(std::string_view bytes) {
   return out;
 }
 
-std::string EncodeCp936(std::u16string_view text) {
-  Converter conv = OpenConverter();
-  UErrorCode err = U_ZERO_ERROR;
-  ucnv_setFromUCallBack(conv.get(), FromUnicodeRtfEscape, nullptr, nullptr, nullptr, &err);
-  std::string out;
-  out.resize(text.size() * 2 + 16);
-  const UChar* source = reinterpret_cast<const UChar*>(text.data());
-  const UChar* sourceEnd = source + text.size();
-  std::size_t written = 0;
+namespace {
+
+// Appends the code page's bytes for a run of text through the converter.
+void AppendConverted(UConverter* conv, std::u16string_view run, std::string& out) {
+  const UChar* source = reinterpret_cast<const UChar*>(run.data());
+  const UChar* sourceEnd = source + run.size();
+  std::size_t written = out.size();
+  out.resize(written + run.size() * 2 + 16);
   for (;;) {
     char* target = out.data() + written;
-    err = U_ZERO_ERROR;
-    ucnv_fromUnicode(conv.get(), &target, out.data() + out.size(), &source, sourceEnd, nullptr,
-                     true, &err);
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_fromUnicode(conv, &target, out.data() + out.size(), &source, sourceEnd, nullptr, true,
+                     &err);
     written = target - out.data();
     if (err == U_BUFFER_OVERFLOW_ERROR) {
       out.resize(out.size() * 2);
@@ -87,6 +86,31 @@ std::string EncodeCp936(std::u16string_view text) {
     break;
   }
   out.resize(written);
+}
+
+}  // namespace
+
+std::string EncodeCp936(std::u16string_view text) {
+  Converter conv = OpenConverter();
+  UErrorCode err = U_ZERO_ERROR;
+  ucnv_setFromUCallBack(conv.get(), FromUnicodeRtfEscape, nullptr, nullptr, nullptr, &err);
+  std::string out;
+  out.reserve(text.size() + 16);
+  // The code page writes ASCII as itself, and RTF is mostly ASCII: only the
+  // runs between go through the converter.
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t j = i;
+    while (j < text.size() && text[j] < 0x80) ++j;
+    const std::size_t start = out.size();
+    out.resize(start + (j - i));
+    for (std::size_t k = i; k < j; ++k) out[start + (k - i)] = static_cast<char>(text[k]);
+    if (j == text.size()) break;
+    std::size_t k = j;
+    while (k < text.size() && text[k] >= 0x80) ++k;
+    AppendConverted(conv.get(), text.substr(j, k - j), out);
+    i = k;
+  }
   return out;
 }
 
