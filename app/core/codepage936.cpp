@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/core/huge_pages.h"
+
 namespace quillet {
 
 namespace {
@@ -95,7 +97,10 @@ std::string EncodeCp936(std::u16string_view text) {
   UErrorCode err = U_ZERO_ERROR;
   ucnv_setFromUCallBack(conv.get(), FromUnicodeRtfEscape, nullptr, nullptr, nullptr, &err);
   std::string out;
-  out.reserve(text.size() + 16);
+  // Room for two bytes a unit, so the buffer is never moved while it fills
+  // (pages not written to are never taken).
+  out.reserve(text.size() * 2 + 64);
+  AdviseHugePages(out.data(), out.capacity());
   // The code page writes ASCII as itself, and RTF is mostly ASCII: only the
   // runs between go through the converter.
   std::size_t i = 0;

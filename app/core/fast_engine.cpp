@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "app/core/hanzi_pairs.h"
+#include "app/core/huge_pages.h"
 #include "app/core/piece_line.h"
 
 namespace quillet {
@@ -116,7 +118,8 @@ FastEngine::FastEngine(const DictionaryTable& table, OutputOption option) {
   }
 }
 
-void FastEngine::ConvertLine(std::u16string_view text, Scratch& s, std::u16string& out) const {
+void FastEngine::ConvertLine(std::u16string_view text, Scratch& s) const {
+  s.line.Assign(text);
   if (text.empty()) return;
   std::uint32_t next = 0;  // rows before this one have been applied
   // A row whose pairs of Chinese characters the line lacks cannot act until
@@ -142,7 +145,6 @@ void FastEngine::ConvertLine(std::u16string_view text, Scratch& s, std::u16strin
     s.keyed[u] = true;
     queueKeyed(u);
   };
-  s.line.Assign(text);
   s.pairs.Assign(text);
   s.pairsValid = true;
   s.pairRebuilds = 0;
@@ -222,7 +224,6 @@ void FastEngine::ConvertLine(std::u16string_view text, Scratch& s, std::u16strin
       if (wasAbsent) appear(u);
     }
   }
-  s.line.AppendTo(out);
   for (char16_t u : s.touched) {
     s.count[u] = 0;
     s.keyed[u] = false;
@@ -242,43 +243,61 @@ std::u16string FastEngine::Run(std::u16string_view text) const {
   }
   spans.emplace_back(begin, text.size());
 
-  std::vector<std::u16string> lines(spans.size());
   // Longest lines first, each taken by whichever worker is free next.
   std::vector<std::size_t> order(spans.size());
   for (std::size_t l = 0; l < order.size(); ++l) order[l] = l;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return spans[a].second - spans[a].first > spans[b].second - spans[b].first;
   });
-  std::atomic<std::size_t> taken{0};
-  auto work = [&] {
-    Scratch scratch;
-    for (std::size_t k = taken++; k < order.size(); k = taken++) {
-      const std::size_t l = order[k];
-      ConvertLine(text.substr(spans[l].first, spans[l].second - spans[l].first), scratch, lines[l]);
-    }
-  };
   // Threads only pay off beyond a few thousand characters.
   const std::size_t workers =
       text.size() < 4096
           ? 1
           : std::clamp<std::size_t>(
                 std::min<std::size_t>(std::thread::hardware_concurrency(), spans.size()), 1, 8);
+
+  // Each worker writes its lines one after another into large buffers of its
+  // own; the result is put together from them at the end.
+  struct Placed {
+    const std::u16string* buffer = nullptr;
+    std::size_t offset = 0;
+    std::size_t length = 0;
+  };
+  std::vector<Placed> placed(spans.size());
+  std::vector<std::deque<std::u16string>> buffers(workers);
+  constexpr std::size_t kBufferUnits = std::size_t{4} << 20;
+  std::atomic<std::size_t> taken{0};
+  auto work = [&](std::size_t worker) {
+    Scratch scratch;
+    std::deque<std::u16string>& own = buffers[worker];
+    for (std::size_t k = taken++; k < order.size(); k = taken++) {
+      const std::size_t l = order[k];
+      ConvertLine(text.substr(spans[l].first, spans[l].second - spans[l].first), scratch);
+      const std::size_t length = scratch.line.size();
+      if (own.empty() || own.back().capacity() - own.back().size() < length) {
+        own.emplace_back().reserve(std::max(kBufferUnits, length));
+        AdviseHugePages(own.back().data(), own.back().capacity() * sizeof(char16_t));
+      }
+      placed[l] = {&own.back(), own.back().size(), length};
+      scratch.line.AppendTo(own.back());
+    }
+  };
   if (workers == 1) {
-    work();
+    work(0);
   } else {
     std::vector<std::thread> threads;
-    for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work);
+    for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work, w);
     for (std::thread& t : threads) t.join();
   }
 
   std::size_t total = 0;
-  for (const std::u16string& line : lines) total += line.size() + 1;
+  for (const Placed& p : placed) total += p.length + 1;
   std::u16string out;
   out.reserve(total);
-  for (std::size_t l = 0; l < lines.size(); ++l) {
-    out.append(lines[l]);
-    std::u16string().swap(lines[l]);
-    if (l + 1 < lines.size()) out.push_back(text[spans[l].second]);
+  AdviseHugePages(out.data(), out.capacity() * sizeof(char16_t));
+  for (std::size_t l = 0; l < placed.size(); ++l) {
+    if (placed[l].length > 0) out.append(*placed[l].buffer, placed[l].offset, placed[l].length);
+    if (l + 1 < placed.size()) out.push_back(text[spans[l].second]);
   }
   return out;
 }

@@ -57,7 +57,8 @@ class FastEngine {
 
  private:
   struct Scratch;
-  void ConvertLine(std::u16string_view text, Scratch& scratch, std::u16string& out) const;
+  // Leaves the converted line in scratch.line.
+  void ConvertLine(std::u16string_view text, Scratch& scratch) const;
 
   std::vector<Row> rows_;  // the option's rows that can change a text, in order
   std::vector<Batch> batches_;
