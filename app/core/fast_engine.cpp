@@ -265,7 +265,10 @@ std::u16string FastEngine::Run(std::u16string_view text) const {
   };
   std::vector<Placed> placed(spans.size());
   std::vector<std::deque<std::u16string>> buffers(workers);
-  constexpr std::size_t kBufferUnits = std::size_t{4} << 20;
+  // Large enough for a worker's share of a long text (a result runs to a few
+  // dozen times its text); small texts get small buffers.
+  const std::size_t bufferUnits =
+      std::min<std::size_t>(std::size_t{4} << 20, 32 * text.size() / workers + 4096);
   std::atomic<std::size_t> taken{0};
   auto work = [&](std::size_t worker) {
     Scratch scratch;
@@ -275,7 +278,7 @@ std::u16string FastEngine::Run(std::u16string_view text) const {
       ConvertLine(text.substr(spans[l].first, spans[l].second - spans[l].first), scratch);
       const std::size_t length = scratch.line.size();
       if (own.empty() || own.back().capacity() - own.back().size() < length) {
-        own.emplace_back().reserve(std::max(kBufferUnits, length));
+        own.emplace_back().reserve(std::max(bufferUnits, length));
         AdviseHugePages(own.back().data(), own.back().capacity() * sizeof(char16_t));
       }
       placed[l] = {&own.back(), own.back().size(), length};
