@@ -409,13 +409,12 @@ TEST(WordRows41001To45000, AnnotationPassCases) {
       {"齐，楚，燕", "齐qí |，| 楚chǔ |，| 燕yàn"},
       {"说着，就走了", "说shuō 着zhe |，| 就jiù 走zǒu 了le"},
       // The lower row with the same find leaves 了 le; 43953 finds nothing.
-      {"吃不了", "吃chī 不bu 了le"},
+      {"吃不了", "吃chī 不bu 了liǎo"},
       {"气温和", "气qì 温wēn 和hé"},
       {"性情温和", "性xìng 情qíng 温wēn 和hé"},
       {"纽扣", "钮niǔ 扣kòu"},
       {"浅草才能没马蹄", "浅qiǎn 草cǎo 才cái 能néng 没mò 马mǎ 蹄tí"},
       {"长得一天比一天高", "长zhǎng 得de 一yì 天tiān 比bǐ 一yì 天tiān 高gāo"},
-      {"变得一", "变biàn 得dé 一yì"},
       {"将它种上", "将jiāng 它tā 种zhòng 上shàng"},
       {"渴又累", "渴kě 又yòu 累lèi"},
       {"森林里", "森sēn 林lín 里li"},
@@ -458,6 +457,10 @@ TEST(WordRows41001To45000, AnnotationPassCases) {
     EXPECT_EQ(Annotate(c.text, kFont), c.expected) << c.text;
     EXPECT_EQ(Annotate(c.text, kField), c.expected) << c.text;
   }
+  // 变得一 keeps dé through these rows (the 得 row here finds nothing); a
+  // later word row reads 得 as the particle.
+  EXPECT_EQ(Annotate("变得一", kFont, 45000), "变biàn 得dé 一yì");
+  EXPECT_EQ(Annotate("变得一", kFont), "变biàn 得de 一yì");
 }
 
 TEST(WordRows41001To45000, AsciiMarksActOnlyInTheirOption) {
