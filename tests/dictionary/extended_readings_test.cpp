@@ -19,6 +19,7 @@ namespace {
 
 using testing::S;
 using testing::Table;
+using testing::Through;
 using testing::U;
 
 constexpr std::u16string_view kToneLetters[4] = {u"āēīōūǖ", u"áéíóúǘ", u"ǎěǐǒǔǚ", u"àèìòùǜ"};
@@ -303,14 +304,6 @@ TEST(ExtendedReadingRows, NoOtherAnnotationRowHoldsTheirCharacters) {
   }
 }
 
-// Symbol pass and annotation pass of one output option.
-std::string Annotate(const char* text, OutputOption option) {
-  const auto passes = PassRanges(option);
-  std::u16string out = testing::ApplyRange(Table(), U(text), passes[0].first, passes[0].last);
-  out = testing::ApplyRange(Table(), out, passes[1].first, passes[1].last);
-  return S(out);
-}
-
 TEST(ExtendedReadingRows, ThroughTheAnnotationPass) {
   const struct {
     const char* text;
@@ -346,13 +339,13 @@ TEST(ExtendedReadingRows, ThroughTheAnnotationPass) {
   };
   for (const OutputOption option : {OutputOption::PinyinFont, OutputOption::PhoneticField}) {
     for (const auto& c : cases) {
-      EXPECT_EQ(Annotate(c.text, option), c.expected)
+      EXPECT_EQ(Through(c.text, option), c.expected)
           << c.text << " option " << static_cast<int>(option);
     }
   }
   // The symbol passes differ around the group, the group does not.
-  EXPECT_EQ(Annotate("a僝1", OutputOption::PinyinFont), "a^zhuàn#僝_|1|");
-  EXPECT_EQ(Annotate("a僝1", OutputOption::PhoneticField), "|a|^zhuàn#僝_||１||");
+  EXPECT_EQ(Through("a僝1", OutputOption::PinyinFont), "a^zhuàn#僝_|1|");
+  EXPECT_EQ(Through("a僝1", OutputOption::PhoneticField), "|a|^zhuàn#僝_||１||");
 }
 
 }  // namespace

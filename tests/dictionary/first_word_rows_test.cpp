@@ -16,7 +16,6 @@ namespace quillet {
 namespace {
 
 using testing::Annotate;
-using testing::ApplyRange;
 using testing::S;
 using testing::Table;
 using testing::U;
@@ -180,9 +179,7 @@ TEST(FirstWordRows, ShadowedRowsFrom25001) {
     if (variant || find.find(u"……") != std::u16string::npos) continue;
     bool holds = false;
     for (auto option : {kFont, kField}) {
-      const PassRange symbols = PassRanges(option)[0];
-      std::u16string text = ApplyRange(Table(), Characters(find), symbols.first, symbols.last);
-      text = ApplyRange(Table(), text, 10002, i - 1);
+      const std::u16string text = testing::AnnotationPass(Characters(find), option, i - 1);
       holds = holds || text.find(find) != std::u16string::npos;
     }
     shadowed += !holds;

@@ -128,10 +128,8 @@ TEST(Gb2312BracketRows, SetHanziOffAndDeleteOnlyAsciiSpaces) {
 
 // The start word survives spaces typed into it, in both options' shapes.
 TEST(Gb2312BracketRows, SpacesDoNotSplitTheStartWord) {
-  const std::u16string text = U("be gin");
-  EXPECT_EQ(S(ApplyRange(Table(), ApplyRange(Table(), text, 1, 351), 10002, 62750)), "begin");
-  EXPECT_EQ(S(ApplyRange(Table(), ApplyRange(Table(), text, 800, 1073), 10002, 62750)),
-            "|b||e||g||i||n|");
+  EXPECT_EQ(testing::Through("be gin", OutputOption::PinyinFont), "begin");
+  EXPECT_EQ(testing::Through("be gin", OutputOption::PhoneticField), "|b||e||g||i||n|");
 }
 
 }  // namespace

@@ -321,8 +321,7 @@ TEST(Gb2312FontCodeRows, PunctuationFollowsTheSymbolRows) {
 
 // The first option up to the end of this section; the bars still stand.
 std::string ThroughFontCodes(std::string_view text) {
-  std::u16string t = testing::ApplyRange(Table(), U(text), 1, 351);
-  t = testing::ApplyRange(Table(), t, 10002, 62750);
+  const std::u16string t = testing::AnnotationPass(U(text), OutputOption::PinyinFont);
   return S(testing::ApplyRange(Table(), t, kFirstRow, kLastRow));
 }
 

@@ -12,6 +12,7 @@
 namespace quillet {
 namespace {
 
+using testing::AnnotationPass;
 using testing::ApplyRange;
 using testing::S;
 using testing::Table;
@@ -72,12 +73,6 @@ std::u16string ReadingOf(int p) {
 
 bool IsLevelOne(const std::u16string& hanzi) {
   return static_cast<unsigned char>(EncodeCp936(hanzi)[0]) <= 0xD7;
-}
-
-std::u16string AnnotationPass(std::u16string_view text, OutputOption option) {
-  const auto passes = PassRanges(option);
-  const std::u16string symbols = ApplyRange(Table(), text, passes[0].first, passes[0].last);
-  return ApplyRange(Table(), symbols, passes[1].first, passes[1].last);
 }
 
 TEST(Gb2312ReadingRows, EveryHanziButTheComponentsAndNaiHasExactlyOneRow) {

@@ -526,13 +526,11 @@ TEST(NeutralContextSandhiRows, RowsThatMeetTheirOwnRun) {
   };
   for (const auto& b : blocks) {
     for (const auto option : {kFont, kField}) {
-      const PassRange symbols = PassRanges(option)[0];
       int meet = 0;
       for (int position : testing::SetPositions(b.first, b.last)) {
         std::u16string text;
         for (const auto& unit : Units(Table().DicFrom[position])) text += unit.character;
-        text = testing::ApplyRange(Table(), text, symbols.first, symbols.last);
-        text = testing::ApplyRange(Table(), text, 10002, position - 1);
+        text = testing::AnnotationPass(text, option, position - 1);
         meet += text.find(Table().DicFrom[position]) != std::u16string::npos;
       }
       EXPECT_EQ(meet, option == kFont ? b.font : b.field) << b.first;

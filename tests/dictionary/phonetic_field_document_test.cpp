@@ -231,8 +231,7 @@ TEST(PhoneticFieldDocument, WordProcessorReadsEveryReading) {
   // the pinyin letters taken out: what each field must show.
   std::vector<std::pair<std::string, std::string>> expected;
   {
-    std::u16string groups = testing::ApplyRange(Table(), text, 800, 1073);
-    groups = testing::ApplyRange(Table(), groups, 10002, 62750);
+    std::u16string groups = testing::AnnotationPass(text, OutputOption::PhoneticField);
     groups = testing::ApplyRange(Table(), groups, 101201, 130269);
     for (std::size_t at = groups.find(u"jianjianhao"); at != std::u16string::npos;
          at = groups.find(u"jianjianhao", at + 1)) {

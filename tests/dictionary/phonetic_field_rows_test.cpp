@@ -194,8 +194,7 @@ TEST(PhoneticFieldMarkupRows, TextsAfterTheMarkupSection) {
   const bool letterRows = Table().IsSet(46735);
   for (const Case& c : cases) {
     if (!letterRows && (std::string(c.text) == "ｉ" || std::string(c.text) == "ɑ")) continue;
-    std::u16string text = testing::ApplyRange(Table(), U(c.text), 800, 1073);
-    text = testing::ApplyRange(Table(), text, 10002, 62750);
+    const std::u16string text = testing::AnnotationPass(U(c.text), OutputOption::PhoneticField);
     EXPECT_EQ(S(testing::ApplyRange(Table(), text, 101201, 130269)), c.expected) << c.text;
   }
 }

@@ -15,10 +15,10 @@ struct Case {
 };
 
 std::string PinyinFontSymbols(const char* text) {
-  return S(testing::ApplyRange(Table(), U(text), 1, 351));
+  return S(testing::SymbolPass(U(text), OutputOption::PinyinFont));
 }
 std::string PhoneticFieldSymbols(const char* text) {
-  return S(testing::ApplyRange(Table(), U(text), 800, 1073));
+  return S(testing::SymbolPass(U(text), OutputOption::PhoneticField));
 }
 
 TEST(PinyinFontSymbolRows, SetEachCharacterOffOnItsOwn) {

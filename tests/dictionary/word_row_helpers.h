@@ -69,10 +69,9 @@ inline std::string Compact(std::u16string_view text) {
 }
 
 // The symbol pass of the option, then the annotation pass up to `last`.
-inline std::string Annotate(std::string_view text, OutputOption option, int last = 62750) {
-  const PassRange symbols = PassRanges(option)[0];
-  std::u16string out = ApplyRange(Table(), U(text), symbols.first, symbols.last);
-  return Compact(ApplyRange(Table(), out, 10002, last));
+inline std::string Annotate(std::string_view text, OutputOption option,
+                            int last = kLastAnnotationRow) {
+  return Compact(AnnotationPass(U(text), option, last));
 }
 
 // Each common character's default reading, as its reading row writes it.

@@ -19,22 +19,14 @@ namespace {
 
 using testing::ApplyRange;
 using testing::S;
+using testing::SymbolPass;
 using testing::Table;
+using testing::Through;
 using testing::U;
 using testing::Units;
 
 constexpr auto kFont = OutputOption::PinyinFont;
 constexpr auto kField = OutputOption::PhoneticField;
-
-std::u16string SymbolPass(std::u16string_view text, OutputOption option) {
-  const PassRange symbols = PassRanges(option)[0];
-  return ApplyRange(Table(), text, symbols.first, symbols.last);
-}
-
-// The text as the annotation pass leaves it after row `last`.
-std::string Through(std::string_view text, OutputOption option, int last = 62750) {
-  return S(ApplyRange(Table(), SymbolPass(U(text), option), 10002, last));
-}
 
 // Readings of unit k before and after a row, when the row keeps its character.
 struct Change {

@@ -13,4 +13,17 @@ std::u16string ApplyRange(const DictionaryTable& table, std::u16string_view text
   return out;
 }
 
+std::u16string SymbolPass(std::u16string_view text, OutputOption option) {
+  const PassRange symbols = PassRanges(option)[0];
+  return ApplyRange(Table(), text, symbols.first, symbols.last);
+}
+
+std::u16string AnnotationPass(std::u16string_view text, OutputOption option, int last) {
+  return ApplyRange(Table(), SymbolPass(text, option), PassRanges(option)[1].first, last);
+}
+
+std::string Through(std::string_view text, OutputOption option, int last) {
+  return S(AnnotationPass(U(text), option, last));
+}
+
 }  // namespace quillet::testing

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/core/dictionary_table.h"
+#include "app/core/passes.h"
 #include "app/core/utf8.h"
 
 namespace quillet::testing {
@@ -19,5 +20,18 @@ std::u16string ApplyRange(const DictionaryTable& table, std::u16string_view text
 // UTF-8 literals in tests, UTF-16 in the engine.
 inline std::u16string U(std::string_view utf8) { return FromUtf8(utf8); }
 inline std::string S(std::u16string_view text) { return ToUtf8(text); }
+
+// The last row of the annotation pass, in either output option.
+inline constexpr int kLastAnnotationRow = 62750;
+
+// The symbol pass of the option over a text.
+std::u16string SymbolPass(std::u16string_view text, OutputOption option);
+
+// The symbol pass of the option, then the annotation pass up to row `last`.
+std::u16string AnnotationPass(std::u16string_view text, OutputOption option,
+                              int last = kLastAnnotationRow);
+
+// AnnotationPass for a UTF-8 text, the result in UTF-8.
+std::string Through(std::string_view text, OutputOption option, int last = kLastAnnotationRow);
 
 }  // namespace quillet::testing
