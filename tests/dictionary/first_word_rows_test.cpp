@@ -16,6 +16,7 @@ namespace quillet {
 namespace {
 
 using testing::Annotate;
+using testing::Characters;
 using testing::S;
 using testing::Table;
 using testing::U;
@@ -24,12 +25,6 @@ using testing::Units;
 constexpr auto kFont = OutputOption::PinyinFont;
 constexpr auto kField = OutputOption::PhoneticField;
 constexpr int kEnd = 62750;
-
-std::u16string Characters(std::u16string_view run) {
-  std::u16string out;
-  for (const auto& unit : Units(run)) out += unit.character;
-  return out;
-}
 
 // The units of a run as written, "|……|" counting as one.
 std::vector<std::u16string> UnitTexts(const std::u16string& text) {
@@ -80,17 +75,7 @@ TEST(FirstWordRows, EachFillerStoresOnlyItsOwnThousand) {
       {Dic3Part4, 23001, 24000}, {Dic3Part5, 24001, 25000}, {Dic3Part6, 25001, 26000},
       {Dic3Part7, 26001, 27000}, {Dic3Part8, 27001, 28000},
   };
-  for (const auto& f : fillers) {
-    DictionaryTable alone;
-    alone.Size();
-    f.fill(alone);
-    for (int i = 0; i <= DictionaryTable::kLastPosition; ++i) {
-      if (!alone.IsSet(i)) continue;
-      EXPECT_TRUE(i >= f.first && i <= f.last) << i;
-      EXPECT_EQ(alone.DicFrom[i], Table().DicFrom[i]) << i;
-      EXPECT_EQ(alone.DicTo[i], Table().DicTo[i]) << i;
-    }
-  }
+  for (const auto& f : fillers) testing::StoredAlone(f.fill, f.first, f.last);
 }
 
 TEST(FirstWordRows, UnitsPerFind) {

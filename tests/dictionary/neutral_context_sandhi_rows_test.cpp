@@ -62,18 +62,7 @@ TEST(NeutralContextSandhiRows, EachFillerStoresOnlyItsOwnRangeAndPosition30000Tw
       {Dic4Part2, 40001, 41000, 999},
   };
   for (const auto& f : fillers) {
-    DictionaryTable alone;
-    alone.Size();
-    f.fill(alone);
-    int stored = 0;
-    for (int i = 0; i <= DictionaryTable::kLastPosition; ++i) {
-      if (!alone.IsSet(i)) continue;
-      ++stored;
-      EXPECT_TRUE(i >= f.first && i <= f.last) << i;
-      EXPECT_EQ(alone.DicFrom[i], Table().DicFrom[i]) << i;
-      EXPECT_EQ(alone.DicTo[i], Table().DicTo[i]) << i;
-    }
-    EXPECT_EQ(stored, f.rows) << f.first;
+    EXPECT_EQ(testing::StoredAlone(f.fill, f.first, f.last), f.rows) << f.first;
   }
   EXPECT_EQ(S(Table().DicFrom[30000]), "|^yì#一_||^kuài#侩_|");
   EXPECT_EQ(S(Table().DicTo[30000]), "|^yí#一_||^kuài#侩_|");
@@ -528,9 +517,9 @@ TEST(NeutralContextSandhiRows, RowsThatMeetTheirOwnRun) {
     for (const auto option : {kFont, kField}) {
       int meet = 0;
       for (int position : testing::SetPositions(b.first, b.last)) {
-        std::u16string text;
-        for (const auto& unit : Units(Table().DicFrom[position])) text += unit.character;
-        text = testing::AnnotationPass(text, option, position - 1);
+        const std::u16string text =
+            testing::AnnotationPass(testing::Characters(Table().DicFrom[position]), option,
+                                    position - 1);
         meet += text.find(Table().DicFrom[position]) != std::u16string::npos;
       }
       EXPECT_EQ(meet, option == kFont ? b.font : b.field) << b.first;

@@ -3,6 +3,8 @@
 // compactly ("打dǎ 发fa |，|").
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <string_view>
@@ -52,6 +54,13 @@ inline std::vector<RunUnit> Units(std::u16string_view run) {
   return units;
 }
 
+// The characters of a run's units, without readings or bars.
+inline std::u16string Characters(std::u16string_view run) {
+  std::u16string out;
+  for (const RunUnit& unit : Units(run)) out += unit.character;
+  return out;
+}
+
 // "打dǎ 发fa |，| !" for a run of units.
 inline std::string Compact(std::u16string_view text) {
   std::string out;
@@ -87,6 +96,24 @@ inline const std::map<std::u16string, std::u16string>& DefaultReadings() {
     return map;
   }();
   return readings;
+}
+
+// Fills an empty table with one filler alone, expects each row it stores to
+// stand in first..last and to equal the full table's row there, and returns
+// the number of rows it stored.
+inline int StoredAlone(void (*fill)(DictionaryTable&), int first, int last) {
+  DictionaryTable alone;
+  alone.Size();
+  fill(alone);
+  int stored = 0;
+  for (int i = 0; i <= DictionaryTable::kLastPosition; ++i) {
+    if (!alone.IsSet(i)) continue;
+    ++stored;
+    EXPECT_TRUE(i >= first && i <= last) << i;
+    EXPECT_EQ(alone.DicFrom[i], Table().DicFrom[i]) << i;
+    EXPECT_EQ(alone.DicTo[i], Table().DicTo[i]) << i;
+  }
+  return stored;
 }
 
 // Positions first..last that hold a row.

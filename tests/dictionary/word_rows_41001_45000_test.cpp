@@ -68,18 +68,7 @@ TEST(WordRows41001To45000, EachFillerStoresOnlyItsOwnRange) {
       {Dic4Part6, 44001, 45000, 936},
   };
   for (const auto& f : fillers) {
-    DictionaryTable alone;
-    alone.Size();
-    f.fill(alone);
-    int stored = 0;
-    for (int i = 0; i <= DictionaryTable::kLastPosition; ++i) {
-      if (!alone.IsSet(i)) continue;
-      ++stored;
-      EXPECT_TRUE(i >= f.first && i <= f.last) << i;
-      EXPECT_EQ(alone.DicFrom[i], Table().DicFrom[i]) << i;
-      EXPECT_EQ(alone.DicTo[i], Table().DicTo[i]) << i;
-    }
-    EXPECT_EQ(stored, f.rows) << f.first;
+    EXPECT_EQ(testing::StoredAlone(f.fill, f.first, f.last), f.rows) << f.first;
   }
 }
 

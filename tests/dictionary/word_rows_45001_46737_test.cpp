@@ -68,18 +68,7 @@ TEST(WordRows45001To46737, EachFillerStoresOnlyItsOwnRange) {
       {Dic4Part8, 46001, 46737, 737},
   };
   for (const auto& f : fillers) {
-    DictionaryTable alone;
-    alone.Size();
-    f.fill(alone);
-    int stored = 0;
-    for (int i = 0; i <= DictionaryTable::kLastPosition; ++i) {
-      if (!alone.IsSet(i)) continue;
-      ++stored;
-      EXPECT_TRUE(i >= f.first && i <= f.last) << i;
-      EXPECT_EQ(alone.DicFrom[i], Table().DicFrom[i]) << i;
-      EXPECT_EQ(alone.DicTo[i], Table().DicTo[i]) << i;
-    }
-    EXPECT_EQ(stored, f.rows) << f.first;
+    EXPECT_EQ(testing::StoredAlone(f.fill, f.first, f.last), f.rows) << f.first;
   }
 }
 
