@@ -53,11 +53,7 @@ std::u16string_view ReadingOf(const std::u16string& replace) {
 }
 
 TEST(ExtendedReadingRows, PinnedRows) {
-  const struct {
-    int position;
-    const char* find;
-    const char* replace;
-  } rows[] = {
+  const testing::StoredRow rows[] = {
       {51658, "丂", "^yú#丂_"},    {51826, "係", "^xì#係_"},    {51999, "僛", "^qī#僛_"},
       {52000, "僜", "^dèng#僜_"},  {52001, "僝", "^zhuàn#僝_"}, {52010, "僫", "^è#僫_"},
       {52011, "僯", "^lǐn#僯_"},   {52012, "僰", "^bó#僰_"},    {52013, "僱", "^gù#僱_"},
@@ -113,10 +109,7 @@ TEST(ExtendedReadingRows, PinnedRows) {
       {62622, "黇", "^tiān#黇_"},  {62623, "鹥", "^yī#鹥_"},    {62624, "黈", "^tǒu#黈_"},
       {62713, "齢", "^líng#齢_"},  {62749, "龤", "^xié#龤_"},   {62750, "龥", "^yuè#龥_"},
   };
-  for (const auto& r : rows) {
-    EXPECT_EQ(S(Table().DicFrom[r.position]), r.find) << r.position;
-    EXPECT_EQ(S(Table().DicTo[r.position]), r.replace) << r.position;
-  }
+  testing::ExpectStoredRows(rows);
 }
 
 TEST(ExtendedReadingRows, SectionShape) {

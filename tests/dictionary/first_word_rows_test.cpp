@@ -109,11 +109,7 @@ TEST(FirstWordRows, OnlyTheListedRowsChangeCharacters) {
                                         24894, 24896, 24898, 24900, 24902, 24904, 24906, 24908,
                                         24930, 24978, 25019, 25021, 25023, 25025, 25027, 25029,
                                         25031, 25032, 25336, 26953, 27583, 27785, 27795}));
-  const struct {
-    int position;
-    const char* find;
-    const char* replace;
-  } rows[] = {
+  const testing::StoredRow rows[] = {
       {23494, "|^gā#伽_||^lán#蓝_|", "|^qié#伽_||^lán#蓝_|"},
       {23574, "|^xià#吓_||，|", "|^hè#吓_||，|"},
       {24120, "|^xiāng#相_||^qiè#切_|", "|^xiāng#相_||^qiē#切_|"},
@@ -130,10 +126,7 @@ TEST(FirstWordRows, OnlyTheListedRowsChangeCharacters) {
       {27795, "|^bái#白_||^bù#不_||^bǐ#吡_||^lie#咧_|", "|^bái#白_||^bu#不_||^cī#呲_||^liè#咧_|"},
       {26626, "|^jǐ#脊_||^bèi#背_|", "|^jǐ#脊_||^bēi#背_|"},
   };
-  for (const auto& r : rows) {
-    EXPECT_EQ(S(Table().DicFrom[r.position]), r.find) << r.position;
-    EXPECT_EQ(S(Table().DicTo[r.position]), r.replace) << r.position;
-  }
+  testing::ExpectStoredRows(rows);
 }
 
 TEST(FirstWordRows, UnchangedAndVariantRowsFrom25001) {

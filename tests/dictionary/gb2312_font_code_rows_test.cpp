@@ -168,11 +168,7 @@ TEST(Gb2312FontCodeRows, BlocksHoldTheirRowsAndFonts) {
 }
 
 TEST(Gb2312FontCodeRows, TellingRows) {
-  const struct {
-    int position;
-    const char* find;
-    std::string replace;
-  } rows[] = {
+  const testing::StoredRow rows[] = {
       {70001, "^qiu#求_", C(0, 27714)},     {70002, "^shi#什_", C(1, 20160)},
       {70012, "^hà#哈_", C(4, 21704)},      {70026, "^me#麽_", C(1, 40637)},
       {70029, "^ā#啊_", C(1, 21834)},       {70030, "^ā#阿_", C(3, 38463)},
@@ -208,10 +204,7 @@ TEST(Gb2312FontCodeRows, TellingRows) {
       {78334, "^liě#咧_", C(2, 21671)},     {78336, "^tāng#镗_", C(1, 38231)},
       {78339, "^fang#芳_", C(0, 33459)},
   };
-  for (const auto& r : rows) {
-    EXPECT_EQ(S(Table().DicFrom[r.position]), r.find) << r.position;
-    EXPECT_EQ(S(Table().DicTo[r.position]), r.replace) << r.position;
-  }
+  testing::ExpectStoredRows(rows);
 }
 
 TEST(Gb2312FontCodeRows, FirstReadingRowsFollowTheCellRule) {

@@ -69,11 +69,7 @@ TEST(NeutralContextSandhiRows, EachFillerStoresOnlyItsOwnRangeAndPosition30000Tw
 }
 
 TEST(NeutralContextSandhiRows, EntriesBecomeExactRuns) {
-  const struct {
-    int position;
-    const char* find;
-    const char* replace;
-  } rows[] = {
+  const testing::StoredRow rows[] = {
       {28001, "|^dǎ#打_||^fā#发_|", "|^dǎ#打_||^fa#发_|"},
       {28317, "|^guī#闺_||^nǚ#女_|", "|^guī#闺_||^nü#女_|"},
       {28387, "|^hú#狐_||^lí#狸_|", "|^hú#狐_||^li#狸_|"},
@@ -91,10 +87,7 @@ TEST(NeutralContextSandhiRows, EntriesBecomeExactRuns) {
       {40960, "|^bù#不_||^lòu#露_||^shēng#声_|", "|^bú#不_||^lòu#露_||^shēng#声_|"},
       {40999, "|^bù#不_||^zhòng#种_||^zài#在_|", "|^bú#不_||^zhòng#种_||^zài#在_|"},
   };
-  for (const auto& r : rows) {
-    EXPECT_EQ(S(Table().DicFrom[r.position]), r.find) << r.position;
-    EXPECT_EQ(S(Table().DicTo[r.position]), r.replace) << r.position;
-  }
+  testing::ExpectStoredRows(rows);
 }
 
 TEST(NeutralContextSandhiRows, RunLengthsAndChangedUnits) {

@@ -105,12 +105,7 @@ TEST(PhoneticFieldHeadRows, EndRowsWriteTheSignatureWithInvertedWordCase) {
 }
 
 TEST(PhoneticFieldMarkupRows, BlankReadingsPlaceholdersAndBarRemoval) {
-  struct Row {
-    int position;
-    const char* find;
-    const char* replace;
-  };
-  const Row rows[] = {
+  const testing::StoredRow rows[] = {
       {130001, "|ａ|", "^ #ａ_"},   {130052, "|Ｚ|", "^ #Ｚ_"},
       {130054, "|囗|", "^ #囗_"},   {130055, "|￥|", "^ #￥_"},
       {130056, "|＄|", "^#＄_"},    {130060, "|!|", "^ #!_"},
@@ -131,10 +126,7 @@ TEST(PhoneticFieldMarkupRows, BlankReadingsPlaceholdersAndBarRemoval) {
       {130266, "^", "jianjianhao"}, {130267, "#", "jinghao"},
       {130268, "_", "banzikong"},   {130269, "|", ""},
   };
-  for (const Row& row : rows) {
-    EXPECT_EQ(Find(row.position), row.find) << row.position;
-    EXPECT_EQ(Replace(row.position), row.replace) << row.position;
-  }
+  testing::ExpectStoredRows(rows);
   EXPECT_TRUE(Table().IsSet(130269));
   EXPECT_EQ(Find(130053), "***这是转换成西文半角拼音字体入口***");
   EXPECT_EQ(Find(130265), "***把拼音汉字标点字符串^#_分别换成jianjianhao jinghao banzikong***");
@@ -237,12 +229,7 @@ TEST(PhoneticFieldHexRows, EveryRowWritesTheCodePageBytes) {
 }
 
 TEST(PhoneticFieldHexRows, TellingRows) {
-  struct Row {
-    int position;
-    const char* find;
-    const char* replace;
-  };
-  const Row rows[] = {
+  const testing::StoredRow rows[] = {
       {130271, "啊", R"(\'b0\'a1)"},     {130364, "剥", R"(\'b0\'fe)"},
       {130365, "薄", R"(\'b1\'a1)"},     {131000, "疯", R"(\'b7\'e8)"},
       {131285, "弘", R"(\'ba\'eb)"},     {132997, "汀", R"(\'cd\'a1)"},
@@ -288,10 +275,7 @@ TEST(PhoneticFieldHexRows, TellingRows) {
       {167192, "\uE7C8", R"(\'a8\'bf)"}, {167193, "Ａ", R"(\'a3\'c1)"},
       {167227, "ｉ", R"(\'a3\'e9)"},     {167244, "ｚ", R"(\'a3\'fa)"},
   };
-  for (const Row& row : rows) {
-    EXPECT_EQ(Find(row.position), row.find) << row.position;
-    EXPECT_EQ(Replace(row.position), row.replace) << row.position;
-  }
+  testing::ExpectStoredRows(rows);
 }
 
 // Codes that the code page has but the rows leave out: no row anywhere holds

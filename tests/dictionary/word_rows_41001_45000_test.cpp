@@ -184,11 +184,7 @@ TEST(WordRows41001To45000, MarksInRuns) {
 }
 
 TEST(WordRows41001To45000, RowsGivenInFull) {
-  const struct {
-    int position;
-    const char* find;
-    const char* replace;
-  } rows[] = {
+  const testing::StoredRow rows[] = {
       {41001, "|^bù#不_||^lòu#漏_|", "|^bú#不_||^lòu#漏_|"},
       {42008, "|^dì#第_||^yì#一_||，|", "|^dì#第_||^yī#一_||，|"},
       {41573, "|^xié#斜_||^lèng#愣_|", "|^xié#斜_||^leng#楞_|"},
@@ -217,10 +213,7 @@ TEST(WordRows41001To45000, RowsGivenInFull) {
       {43875, "|^cháng#长_||^shì#是_|", "|^cháng#长_||^shì#是_|"},
       {44447, "|^dú#读_||^lùn#论_||^lùn#论_|", "|^dú#读_||^lùn#论_||^lùn#论_|"},
   };
-  for (const auto& r : rows) {
-    EXPECT_EQ(S(Table().DicFrom[r.position]), r.find) << r.position;
-    EXPECT_EQ(S(Table().DicTo[r.position]), r.replace) << r.position;
-  }
+  testing::ExpectStoredRows(rows);
   // Apart from the rows that write another character, every replace keeps
   // the characters of its find, unit for unit.
   const std::vector<int> otherCharacter = {41573, 41726, 43241, 43242, 43742,

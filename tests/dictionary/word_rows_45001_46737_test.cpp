@@ -124,11 +124,7 @@ TEST(WordRows45001To46737, UnitsAndContextMarksPerBlock) {
 }
 
 TEST(WordRows45001To46737, RowsGivenInFull) {
-  const struct {
-    int position;
-    const char* find;
-    const char* replace;
-  } rows[] = {
+  const testing::StoredRow rows[] = {
       {45002, "|^yào#要_||^cháng#长_||^liǎng#两_|",
        "|^yào#要_||^zhǎng#长_||^liǎng#两_|"},
       {45004, "|^yào#要_||^cháng#长_||^yí#一_|",
@@ -506,10 +502,7 @@ TEST(WordRows45001To46737, RowsGivenInFull) {
       {46738, "***传统文化繁体用字部分GBK***",
        "***传统文化繁体用字部分GBK***"},
   };
-  for (const auto& r : rows) {
-    EXPECT_EQ(S(Table().DicFrom[r.position]), r.find) << r.position;
-    EXPECT_EQ(S(Table().DicTo[r.position]), r.replace) << r.position;
-  }
+  testing::ExpectStoredRows(rows);
   // Rows that never act, given by their find alone.
   const struct {
     int position;

@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include "app/core/row_application.h"
 
 namespace quillet::testing {
@@ -11,6 +13,13 @@ std::u16string ApplyRange(const DictionaryTable& table, std::u16string_view text
   std::u16string out(text);
   for (int i = first; i <= last; ++i) ApplyRowInPlace(out, table.DicFrom[i], table.DicTo[i]);
   return out;
+}
+
+void ExpectStoredRows(std::span<const StoredRow> rows) {
+  for (const StoredRow& row : rows) {
+    EXPECT_EQ(S(Table().DicFrom[row.position]), row.find) << row.position;
+    EXPECT_EQ(S(Table().DicTo[row.position]), row.replace) << row.position;
+  }
 }
 
 std::u16string SymbolPass(std::u16string_view text, OutputOption option) {

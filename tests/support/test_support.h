@@ -1,6 +1,7 @@
 // Helpers shared by the tests.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,16 @@ const DictionaryTable& Table();
 // Applies rows first..last (inclusive) of the table, one at a time, in order.
 std::u16string ApplyRange(const DictionaryTable& table, std::u16string_view text, int first,
                           int last);
+
+// A row as the table stores it at a position: find and replace in UTF-8.
+struct StoredRow {
+  int position;
+  std::string find;
+  std::string replace;
+};
+
+// Expects the table to hold each of the rows, find and replace, at its position.
+void ExpectStoredRows(std::span<const StoredRow> rows);
 
 // UTF-8 literals in tests, UTF-16 in the engine.
 inline std::u16string U(std::string_view utf8) { return FromUtf8(utf8); }
