@@ -96,18 +96,12 @@ TEST(LoadDictionary, NoFindTextHoldsALineBreak) {
   }
 }
 
-int SetRows(const DictionaryTable& table, int first, int last) {
-  int count = 0;
-  for (int i = first; i <= last; ++i) count += table.IsSet(i);
-  return count;
-}
-
 TEST(LoadDictionary, SymbolAndFirstBracketSectionsHoldTheirRows) {
   const DictionaryTable& table = testing::Table();
-  EXPECT_EQ(SetRows(table, 1, 351), 351);
-  EXPECT_EQ(SetRows(table, 800, 1073), 270);
+  EXPECT_EQ(testing::CountSetRows(1, 351), 351);
+  EXPECT_EQ(testing::CountSetRows(800, 1073), 270);
   for (int empty : {861, 924, 986, 1051}) EXPECT_FALSE(table.IsSet(empty)) << empty;
-  EXPECT_EQ(SetRows(table, 10002, 13000), 2999);
+  EXPECT_EQ(testing::CountSetRows(10002, 13000), 2999);
   EXPECT_FALSE(table.IsSet(10001));
   EXPECT_FALSE(table.IsSet(0));
 }

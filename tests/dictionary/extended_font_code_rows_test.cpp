@@ -60,9 +60,7 @@ TEST(ExtendedFontCodeRows, BlocksAreFullAndTheGapsEmpty) {
   };
   const DictionaryTable& table = Table();
   for (const Block& b : blocks) {
-    int set = 0;
-    for (int p = b.first; p <= b.last; ++p) set += table.IsSet(p);
-    EXPECT_EQ(set, b.rows) << b.first << "-" << b.last;
+    EXPECT_EQ(testing::CountSetRows(b.first, b.last), b.rows) << b.first << "-" << b.last;
   }
   for (int p = 78341; p <= 81657; ++p) EXPECT_FALSE(table.IsSet(p)) << p;
   for (int p = 92751; p <= 93339; ++p) EXPECT_FALSE(table.IsSet(p)) << p;

@@ -31,12 +31,6 @@ std::string HexEscapeOf(std::u16string_view text) {
   return escapes;
 }
 
-int CountSet(int first, int last) {
-  int count = 0;
-  for (int i = first; i <= last; ++i) count += Table().IsSet(i) ? 1 : 0;
-  return count;
-}
-
 const std::u16string kPinyinLetters = u"āáǎàēéěèīíǐìōóǒòūúǔùǖǘǚǜüêɑ\uE7C7ńň\uE7C8";
 
 TEST(PhoneticFieldHeadRows, PinyinLettersAreWrappedInCodeOrder) {
@@ -133,7 +127,7 @@ TEST(PhoneticFieldMarkupRows, BlankReadingsPlaceholdersAndBarRemoval) {
   EXPECT_EQ(Replace(130265), Find(130265));
   EXPECT_FALSE(Table().IsSet(130086));
   EXPECT_FALSE(Table().IsSet(130129));
-  EXPECT_EQ(CountSet(130001, 130269), 267);
+  EXPECT_EQ(testing::CountSetRows(130001, 130269), 267);
 }
 
 // Texts as the hex escape rows receive them: symbol and annotation passes,
@@ -203,7 +197,7 @@ TEST(PhoneticFieldHexRows, SetAndEmptyStretches) {
       {152800, 167035, 0},   {167036, 167264, 229}, {167265, 170000, 0},
   };
   for (const Stretch& s : stretches)
-    EXPECT_EQ(CountSet(s.first, s.last), s.set) << s.first << "-" << s.last;
+    EXPECT_EQ(testing::CountSetRows(s.first, s.last), s.set) << s.first << "-" << s.last;
 }
 
 // Every hex escape row: one unit found, its two code page 936 bytes written as

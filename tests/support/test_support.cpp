@@ -15,6 +15,12 @@ std::u16string ApplyRange(const DictionaryTable& table, std::u16string_view text
   return out;
 }
 
+int CountSetRows(int first, int last) {
+  int count = 0;
+  for (int i = first; i <= last; ++i) count += Table().IsSet(i) ? 1 : 0;
+  return count;
+}
+
 void ExpectStoredRows(std::span<const StoredRow> rows) {
   for (const StoredRow& row : rows) {
     EXPECT_EQ(S(Table().DicFrom[row.position]), row.find) << row.position;

@@ -18,6 +18,9 @@ const DictionaryTable& Table();
 std::u16string ApplyRange(const DictionaryTable& table, std::u16string_view text, int first,
                           int last);
 
+// Number of positions first..last (inclusive) of the table that hold a row.
+int CountSetRows(int first, int last);
+
 // A row as the table stores it at a position: find and replace in UTF-8.
 struct StoredRow {
   int position;
