@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "app/core/output_file.h"
@@ -82,9 +81,7 @@ TEST(OutputFile, WritesTheTextAndALineEndReplacingAnEarlierFile) {
   const auto path = dir / "pyoutput.rtf";
   std::ofstream(path) << std::string(1000, 'x');
   ASSERT_EQ(WriteOutputFile(path, U("啊a\r\nb")), "");
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(bytes, "\xB0\xA1" "a\r\nb\r\n");
+  EXPECT_EQ(testing::ReadFileBytes(path), "\xB0\xA1" "a\r\nb\r\n");
 
   ASSERT_EQ(WriteOutputFile(path, u""), "");
   EXPECT_EQ(std::filesystem::file_size(path), 2u);

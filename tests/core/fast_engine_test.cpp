@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <thread>
 
@@ -38,10 +36,7 @@ void ExpectSameAsLiteral(const std::u16string& text, const std::string& label) {
 
 std::u16string ReadCorpus(const char* name) {
   const auto path = std::filesystem::path(QUILLET_SOURCE_DIR) / ".." / "shared" / "corpus" / name;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  return WithCrLfLineBreaks(FromUtf8(bytes));
+  return WithCrLfLineBreaks(FromUtf8(testing::ReadFileBytes(path)));
 }
 
 TEST(FastEngine, MatchesTheLiteralAlgorithmOnTheCorpus) {

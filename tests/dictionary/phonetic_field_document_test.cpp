@@ -7,9 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -259,11 +257,9 @@ TEST(PhoneticFieldDocument, WordProcessorReadsEveryReading) {
                               dir.string() + "/profile --headless --convert-to fodt --outdir '" +
                               dir.string() + "' pyoutput.rtf >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  std::ifstream in(dir / "pyoutput.fodt");
-  ASSERT_TRUE(in) << "no converted file";
-  std::stringstream flat;
-  flat << in.rdbuf();
-  const std::string xml = flat.str();
+  const std::filesystem::path fodt = dir / "pyoutput.fodt";
+  ASSERT_TRUE(std::filesystem::is_regular_file(fodt)) << "no converted file";
+  const std::string xml = testing::ReadFileBytes(fodt);
   std::filesystem::remove_all(dir);
 
   const auto plain = [](std::string s) {

@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "app/core/conversion.h"
@@ -22,10 +20,7 @@ namespace fs = std::filesystem;
 // it), digits, ASCII letters, a paragraph sign and a line break.
 constexpr char kText[] = "begin天下鎀长，中僝国。a鎀1$\r\n啊丂啊\"ok\"2026！龥end";
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::ReadFileBytes;
 
 class PinyinFontDocument : public ::testing::Test {
  protected:
@@ -55,9 +50,9 @@ std::string* PinyinFontDocument::error_ = nullptr;
 TEST_F(PinyinFontDocument, MatchesTheExpectedFile) {
   ASSERT_EQ(*error_, "");
   const std::string expected =
-      ReadBytes(fs::path(QUILLET_SOURCE_DIR) / "tests/dictionary/data/pinyin_font_document.rtf");
+      ReadFileBytes(fs::path(QUILLET_SOURCE_DIR) / "tests/dictionary/data/pinyin_font_document.rtf");
   ASSERT_FALSE(expected.empty());
-  EXPECT_EQ(ReadBytes(Document()), expected);
+  EXPECT_EQ(ReadFileBytes(Document()), expected);
 }
 
 // The word processor shows the character each font code names, in order,
@@ -73,9 +68,9 @@ TEST_F(PinyinFontDocument, OpensInAWordProcessor) {
                               " --convert-to 'txt:Text (encoded):UTF8' --outdir '" +
                               out.string() + "' '" + Document().string() + "' >'" +
                               (*dir_ / "soffice.log").string() + "' 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << ReadBytes(*dir_ / "soffice.log");
-  std::string text = ReadBytes(out / "pyoutput.txt");
-  ASSERT_FALSE(text.empty()) << ReadBytes(*dir_ / "soffice.log");
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(*dir_ / "soffice.log");
+  std::string text = ReadFileBytes(out / "pyoutput.txt");
+  ASSERT_FALSE(text.empty()) << ReadFileBytes(*dir_ / "soffice.log");
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   std::erase(text, '\r');
   while (text.ends_with('\n')) text.pop_back();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "app/core/row_application.h"
 
 namespace quillet::testing {
@@ -13,6 +16,12 @@ std::u16string ApplyRange(const DictionaryTable& table, std::u16string_view text
   std::u16string out(text);
   for (int i = first; i <= last; ++i) ApplyRowInPlace(out, table.DicFrom[i], table.DicTo[i]);
   return out;
+}
+
+std::string ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 int CountSetRows(int first, int last) {

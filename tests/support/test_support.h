@@ -1,6 +1,7 @@
 // Helpers shared by the tests.
 #pragma once
 
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ const DictionaryTable& Table();
 // Applies rows first..last (inclusive) of the table, one at a time, in order.
 std::u16string ApplyRange(const DictionaryTable& table, std::u16string_view text, int first,
                           int last);
+
+// The bytes of a file; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& path);
 
 // Number of positions first..last (inclusive) of the table that hold a row.
 int CountSetRows(int first, int last);
