@@ -27,12 +27,6 @@ using ui::Frmain;
 
 class Commands : public UiTest {
  protected:
-  Frmain* Open() {
-    auto* w = new Frmain;
-    w->Load();
-    w->show();
-    return w;
-  }
   // Opens a file through the open command, as the user would.
   void OpenFile(Frmain* w, const std::string& utf8, const char* name = "in.txt") {
     WriteBytes(InFolder(name), Cp936(utf8));
@@ -55,7 +49,7 @@ WindowState StateOf(Frmain* w) {
 TEST_F(Commands, ConversionWindowStatesBeforeDuringAndAfter) {
   for (const bool second : {false, true}) {
     dialogs = {};
-    Frmain* w = Open();
+    Frmain* w = OpenMainWindow();
     OpenFile(w, "begin我们是中国人。$银行\n在前面。end");
     if (second) w->Option2->click();
     const std::u16string expected =
@@ -105,7 +99,7 @@ TEST_F(Commands, ConversionWindowStatesBeforeDuringAndAfter) {
 }
 
 TEST_F(Commands, ProgressFollowsThePositionAndNeverPassesTheMaximum) {
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   OpenFile(w, "begin字end");
   w->Option2->click();
   float highest = 0;
@@ -124,7 +118,7 @@ TEST_F(Commands, ProgressFollowsThePositionAndNeverPassesTheMaximum) {
 }
 
 TEST_F(Commands, EmptyEditorDoesNothingButBlanksConvert) {
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   OpenFile(w, "");
   EXPECT_TRUE(VellEnabled(w));
   WriteBytes(InFolder("pyoutput.rtf"), "earlier");
@@ -143,7 +137,7 @@ TEST_F(Commands, EmptyEditorDoesNothingButBlanksConvert) {
 TEST_F(Commands, OutputFolderFromSettingsIsJoinedWithOneSeparator) {
   QDir(Folder()).mkpath("out");
   ui::OutputDir = (Folder() + "/out").toStdU16String();
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   OpenFile(w, "begin字end");
   w->MenuVell_Click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
@@ -154,7 +148,7 @@ TEST_F(Commands, OutputFolderFromSettingsIsJoinedWithOneSeparator) {
 
 TEST_F(Commands, UnwritableOutputFolderIsReportedAndNothingIsLost) {
   ui::OutputDir = (Folder() + "/no such folder").toStdU16String();
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   OpenFile(w, "begin中文end");
   w->MenuVell_Click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
@@ -173,7 +167,7 @@ TEST_F(Commands, UnwritableOutputFolderIsReportedAndNothingIsLost) {
 }
 
 TEST_F(Commands, EachConversionStartsFromTheEditor) {
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   OpenFile(w, "begin汉字end");
   w->MenuVell_Click();
   const std::u16string first = w->OutText;
@@ -189,7 +183,7 @@ TEST_F(Commands, EachConversionStartsFromTheEditor) {
 }
 
 TEST_F(Commands, OpenEnablesTheFourCommandsAndCancelChangesNothing) {
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   w->Tbar_ButtonClick(QStringLiteral("TbOpen"));  // cancelled
   EXPECT_EQ(dialogs.openFilters, (std::vector<QString>{"文本文件(*.txt)|*.txt"}));
   EXPECT_FALSE(VellEnabled(w) || SaveEnabled(w) || w->MenuVell->isEnabled() || w->MenuSave->isEnabled());
@@ -233,7 +227,7 @@ TEST_F(Commands, SaveAsWritesOutTextLineByLine) {
       {"\n", "\r\n"},
       {"汉\n字", Cp936("汉") + "\r\n" + Cp936("字") + "\r\n"},
   };
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   for (const Case& c : cases) {
     w->OutText = U(c.outText);
     WriteBytes(InFolder("saved.rtf"), "a much longer earlier content that must go");
@@ -252,7 +246,7 @@ TEST_F(Commands, SaveAsWritesOutTextLineByLine) {
 }
 
 TEST_F(Commands, SaveAsFailureAndCancelLoseNothing) {
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   OpenFile(w, "begin字end");
   w->MenuVell_Click();
   dialogs = {};
@@ -270,7 +264,7 @@ TEST_F(Commands, SaveAsFailureAndCancelLoseNothing) {
 }
 
 TEST_F(Commands, MouseUpSetsActiveBoxAndRightButtonPopsUpTheMenu) {
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   w->RTB_MouseUp(1, 0, 0, 0);
   EXPECT_EQ(w->ActiveBox, QStringLiteral("top"));
   EXPECT_FALSE(w->MenuPopout->isVisible());
@@ -285,7 +279,7 @@ TEST_F(Commands, MouseUpSetsActiveBoxAndRightButtonPopsUpTheMenu) {
 }
 
 TEST_F(Commands, EditCommandsWaitForTheFirstMouseUp) {
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   w->RTB->setPlainText(QStringLiteral("abcdef"));
   w->RTB->SetSelStart(1);
   w->RTB->SetSelLength(2);
@@ -309,7 +303,7 @@ TEST_F(Commands, EditCommandsWaitForTheFirstMouseUp) {
 }
 
 TEST_F(Commands, SelectCopyCutPasteInPlainText) {
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   w->RTB_MouseUp(1, 0, 0, 0);
   w->MenuSelAll_Click();  // empty editor
   EXPECT_EQ(w->RTB->SelStart(), 0);
@@ -346,7 +340,7 @@ TEST_F(Commands, SelectCopyCutPasteInPlainText) {
 }
 
 TEST_F(Commands, CopyButtonPutsOutTextOnTheClipboard) {
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   platform::ClipboardSetText(QStringLiteral("old"));
   w->CmdCopy->click();
   EXPECT_EQ(platform::ClipboardGetText(), QString());
@@ -358,7 +352,7 @@ TEST_F(Commands, CopyButtonPutsOutTextOnTheClipboard) {
 }
 
 TEST_F(Commands, FontDialogConfirmedAndCancelled) {
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   const QString startName = w->RTB->FontName();
   const float startSize = w->RTB->FontSize();
   w->MuFont_Click();  // cancelled before any choice: the starting font stays
@@ -403,7 +397,7 @@ TEST_F(WebLink, WritesTheShortcutStartsTheOpenerAndRemovesIt) {
   QDir().mkpath(folder);
   platform::SetProgramFolder(folder);
   platform::SetWebOpenerProgram(RecordingOpener(Folder()));
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   WriteBytes(folder + "/temp.url", "left over from an earlier run, longer than the new one");
   w->Lblsb_Click();
   const QString shortcut = folder + "/temp.url";
@@ -422,7 +416,7 @@ TEST_F(WebLink, WritesTheShortcutStartsTheOpenerAndRemovesIt) {
 
 TEST_F(WebLink, OpenerThatCannotStartStillRemovesTheShortcut) {
   platform::SetWebOpenerProgram(Folder() + "/no-such-opener");
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   w->Lblsb_Click();
   EXPECT_TRUE(WaitFor([&] { return !QFile::exists(InFolder("temp.url")); }));
   EXPECT_TRUE(w->isVisible());
@@ -432,7 +426,7 @@ TEST_F(WebLink, PlantedLinkIsNotFollowed) {
   platform::SetWebOpenerProgram(RecordingOpener(Folder()));
   WriteBytes(InFolder("victim"), "precious");
   ASSERT_TRUE(QFile::link(InFolder("victim"), InFolder("temp.url")));
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   w->Lblsb_Click();
   EXPECT_EQ(ReadBytes(InFolder("victim")), "precious");
   ASSERT_TRUE(WaitFor([&] { return !QFileInfo::exists(InFolder("temp.url")) && !QFileInfo(InFolder("temp.url")).isSymLink(); }));
@@ -442,7 +436,7 @@ TEST_F(WebLink, PlantedLinkIsNotFollowed) {
 TEST_F(WebLink, UnwritableFolderStartsNothing) {
   platform::SetProgramFolder(Folder() + "/missing");
   platform::SetWebOpenerProgram(RecordingOpener(Folder()));
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   w->Lblsb_Click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("系统提示"));

@@ -20,18 +20,10 @@ namespace {
 
 using ui::Frmain;
 
-class MainWindow : public UiTest {
- protected:
-  Frmain* Open() {
-    auto* w = new Frmain;
-    w->Load();
-    w->show();
-    return w;
-  }
-};
+class MainWindow : public UiTest {};
 
 TEST_F(MainWindow, ControlsStandWhereTheyBelong) {
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   struct Case {
     const char* name;
     QWidget* control;
@@ -62,7 +54,7 @@ TEST_F(MainWindow, ControlsStandWhereTheyBelong) {
 }
 
 TEST_F(MainWindow, MenuTreeWithCaptionsShortcutsAndNumbers) {
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   struct Case {
     int number;
     const char* caption;
@@ -88,7 +80,7 @@ TEST_F(MainWindow, MenuTreeWithCaptionsShortcutsAndNumbers) {
 }
 
 TEST_F(MainWindow, ToolbarButtonsByPosition) {
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   struct Case {
     int position;
     const char* key;
@@ -115,7 +107,7 @@ TEST_F(MainWindow, ToolbarButtonsByPosition) {
 }
 
 TEST_F(MainWindow, StartState) {
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   EXPECT_FALSE(w->MenuVell->isEnabled());
   EXPECT_FALSE(w->MenuSave->isEnabled());
   EXPECT_FALSE(w->Tbar->ButtonEnabled(4));
@@ -144,7 +136,7 @@ TEST_F(MainWindow, StartState) {
 
 TEST_F(MainWindow, MissingAnimationLeavesTheAreaEmpty) {
   QFile::remove(InFolder("face.gif"));
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   EXPECT_FALSE(w->Gif1->Playing());
   EXPECT_TRUE(w->isVisible());
 }
@@ -161,7 +153,7 @@ TEST_F(MainWindow, ToolbarDispatchesByExactKey) {
   };
   for (const Case& c : cases) {
     dialogs = {};
-    QPointer<Frmain> w = Open();
+    QPointer<Frmain> w = OpenMainWindow();
     w->RTB->setPlainText(QStringLiteral("begin中文end"));
     w->Tbar_ButtonClick(QString::fromUtf8(c.key));
     Settle();
@@ -181,7 +173,7 @@ TEST_F(MainWindow, ToolbarDispatchesByExactKey) {
 
 TEST_F(MainWindow, ExitClosesWithoutAsking) {
   for (int way = 0; way < 3; ++way) {
-    QPointer<Frmain> w = Open();
+    QPointer<Frmain> w = OpenMainWindow();
     w->RTB->setPlainText(QStringLiteral("unsaved"));
     if (way == 0) w->MenuExit->trigger();
     if (way == 1) w->Tbar->Button(1)->trigger();
@@ -193,7 +185,7 @@ TEST_F(MainWindow, ExitClosesWithoutAsking) {
 }
 
 TEST_F(MainWindow, HelpIsOneModelessWindowNotReloadedWhileOpen) {
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   WriteBytes(InFolder("data/readme.rtf"), "{\\rtf1 first}");
   w->Menuhlp_Click();
   ui::FrmHelp* help = ui::HelpWindow();
@@ -223,7 +215,7 @@ TEST_F(MainWindow, HelpIsOneModelessWindowNotReloadedWhileOpen) {
 }
 
 TEST_F(MainWindow, HelpWindowLayoutAndShippedDocument) {
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   w->Menuhlp_Click();
   ui::FrmHelp* help = ui::HelpWindow();
   EXPECT_EQ(help->windowTitle(), QStringLiteral("使用帮助"));
@@ -241,7 +233,7 @@ TEST_F(MainWindow, HelpWindowLayoutAndShippedDocument) {
 
 TEST_F(MainWindow, MissingHelpDocumentIsReported) {
   QFile::remove(InFolder("data/readme.rtf"));
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   w->Menuhlp_Click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("系统提示"));
@@ -250,7 +242,7 @@ TEST_F(MainWindow, MissingHelpDocumentIsReported) {
 }
 
 TEST_F(MainWindow, AboutIsModalAndStartsItsScrollAfresh) {
-  Frmain* w = Open();
+  Frmain* w = OpenMainWindow();
   std::vector<float> topsAtOpen;
   dialogs.onModal = [&](QDialog& dialog) {
     auto& about = dynamic_cast<ui::FrmAbout&>(dialog);

@@ -7,6 +7,7 @@
 
 #include "app/core/codepage936.h"
 #include "app/core/utf8.h"
+#include "app/ui/frmain.h"
 #include "app/ui/mod_parameter.h"
 
 namespace quillet::testing {
@@ -82,6 +83,13 @@ std::string UiTest::ReadBytes(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return "<missing>";
   return file.readAll().toStdString();
+}
+
+ui::Frmain* UiTest::OpenMainWindow() {
+  auto* w = new ui::Frmain;
+  w->Load();
+  w->show();
+  return w;
 }
 
 void UiTest::Settle() {

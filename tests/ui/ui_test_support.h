@@ -13,6 +13,10 @@
 
 #include "platform/forms.h"
 
+namespace quillet::ui {
+class Frmain;
+}  // namespace quillet::ui
+
 namespace quillet::testing {
 
 struct ShownMessage {
@@ -51,6 +55,8 @@ class UiTest : public ::testing::Test {
   QString InFolder(const QString& name) const;
   static void WriteBytes(const QString& path, const std::string& bytes);
   static std::string ReadBytes(const QString& path);
+  // A main window, loaded and shown.
+  static ui::Frmain* OpenMainWindow();
   // Lets deferred deletions and other posted events run.
   static void Settle();
 
