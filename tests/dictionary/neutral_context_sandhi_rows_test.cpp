@@ -350,10 +350,7 @@ TEST(NeutralContextSandhiRows, RepeatsOfLowerWordRows) {
 }
 
 TEST(NeutralContextSandhiRows, AnnotationPassCases) {
-  const struct {
-    const char* text;
-    const char* expected;
-  } cases[] = {
+  const testing::AnnotationCase cases[] = {
       // Neutral-tone words, and phrase rows that give the tone back.
       {"打发打发", "打dǎ 发fa 打dǎ 发fa"},
       {"打发走", "打dǎ 发fa 走zǒu"},
@@ -490,10 +487,7 @@ TEST(NeutralContextSandhiRows, AnnotationPassCases) {
       {"不种地", "不bú 种zhòng 地dì"},
       {"不种在", "不bù 种zhǒng 在zài"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Annotate(c.text, kFont), c.expected) << c.text;
-    EXPECT_EQ(Annotate(c.text, kField), c.expected) << c.text;
-  }
+  testing::ExpectAnnotatedAlike(cases);
 }
 
 // How many rows meet their find in a text that holds just their run's
@@ -521,21 +515,14 @@ TEST(NeutralContextSandhiRows, RowsThatMeetTheirOwnRun) {
 }
 
 TEST(NeutralContextSandhiRows, AsciiMarksActOnlyInTheSecondOption) {
-  const struct {
-    const char* text;
-    const char* font;
-    const char* field;
-  } cases[] = {
+  const testing::OptionCase cases[] = {
       {"唉!", "唉āi !", "唉ài |!|"},
       {"!儿", "! 儿er", "|!| 儿ér"},
       {"?儿", "? 儿er", "|?| 儿ér"},
       {"唉！", "唉āi |！|", "唉āi |！|"},
       {"爹,儿有个", "爹diē , 儿er 有yǒu 个gè", "爹diē |,| 儿er 有yǒu 个gè"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Annotate(c.text, kFont), c.font) << c.text;
-    EXPECT_EQ(Annotate(c.text, kField), c.field) << c.text;
-  }
+  testing::ExpectAnnotatedPerOption(cases);
 }
 
 }  // namespace

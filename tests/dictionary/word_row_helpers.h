@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,33 @@ inline std::string Compact(std::u16string_view text) {
 inline std::string Annotate(std::string_view text, OutputOption option,
                             int last = kLastAnnotationRow) {
   return Compact(AnnotationPass(U(text), option, last));
+}
+
+// A text and what Annotate makes of it in either output option.
+struct AnnotationCase {
+  const char* text;
+  const char* expected;
+};
+
+inline void ExpectAnnotatedAlike(std::span<const AnnotationCase> cases) {
+  for (const AnnotationCase& c : cases) {
+    EXPECT_EQ(Annotate(c.text, OutputOption::PinyinFont), c.expected) << c.text;
+    EXPECT_EQ(Annotate(c.text, OutputOption::PhoneticField), c.expected) << c.text;
+  }
+}
+
+// A text and what Annotate makes of it in the first and in the second option.
+struct OptionCase {
+  const char* text;
+  const char* font;
+  const char* field;
+};
+
+inline void ExpectAnnotatedPerOption(std::span<const OptionCase> cases) {
+  for (const OptionCase& c : cases) {
+    EXPECT_EQ(Annotate(c.text, OutputOption::PinyinFont), c.font) << c.text;
+    EXPECT_EQ(Annotate(c.text, OutputOption::PhoneticField), c.field) << c.text;
+  }
 }
 
 // Each common character's default reading, as its reading row writes it.

@@ -310,10 +310,7 @@ TEST(WordRows41001To45000, RepeatedFindsOfLowerRows) {
 }
 
 TEST(WordRows41001To45000, AnnotationPassCases) {
-  const struct {
-    const char* text;
-    const char* expected;
-  } cases[] = {
+  const testing::AnnotationCase cases[] = {
       {"不漏", "不bú 漏lòu"},
       {"眉毛", "眉méi 毛mao"},
       {"不漂亮", "不bú 漂piào 亮liang"},
@@ -435,10 +432,7 @@ TEST(WordRows41001To45000, AnnotationPassCases) {
       {"这种植物", "这zhè 种zhǒng 植zhí 物wù"},
       {"麦熟还", "麦mài 熟shú 还huán"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Annotate(c.text, kFont), c.expected) << c.text;
-    EXPECT_EQ(Annotate(c.text, kField), c.expected) << c.text;
-  }
+  testing::ExpectAnnotatedAlike(cases);
   // 变得一 keeps dé through these rows (the 得 row here finds nothing); a
   // later word row reads 得 as the particle.
   EXPECT_EQ(Annotate("变得一", kFont, 45000), "变biàn 得dé 一yì");
@@ -446,11 +440,7 @@ TEST(WordRows41001To45000, AnnotationPassCases) {
 }
 
 TEST(WordRows41001To45000, AsciiMarksActOnlyInTheirOption) {
-  const struct {
-    const char* text;
-    const char* font;
-    const char* field;
-  } cases[] = {
+  const testing::OptionCase cases[] = {
       {"哼!", "哼hng !", "哼hēng |!|"},
       {"哼！", "哼hēng |！|", "哼hēng |！|"},
       {"你的血!", "你nǐ 的de 血xuè !", "你nǐ 的de 血xiě |!|"},
@@ -459,10 +449,7 @@ TEST(WordRows41001To45000, AsciiMarksActOnlyInTheirOption) {
       {"你呀!真是!", "你nǐ 呀ya ! 真zhēn 是shì !", "你nǐ 呀ya |!| 真zhēn 是shi |!|"},
       {"你呀！真是！", "你nǐ 呀ya |！| 真zhēn 是shì |！|", "你nǐ 呀ya |！| 真zhēn 是shì |！|"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Annotate(c.text, kFont), c.font) << c.text;
-    EXPECT_EQ(Annotate(c.text, kField), c.field) << c.text;
-  }
+  testing::ExpectAnnotatedPerOption(cases);
 }
 
 TEST(WordRows41001To45000, WrittenCharacterStandsForTheRowsAfter) {
