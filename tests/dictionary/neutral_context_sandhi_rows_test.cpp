@@ -52,18 +52,13 @@ TEST(NeutralContextSandhiRows, RowsAndEmptyPositionsPerBlock) {
 }
 
 TEST(NeutralContextSandhiRows, EachFillerStoresOnlyItsOwnRangeAndPosition30000Twice) {
-  const struct {
-    void (*fill)(DictionaryTable&);
-    int first, last, rows;
-  } fillers[] = {
+  const testing::FillerRange fillers[] = {
       {Dic3Part9, 28001, 29000, 962},
       {Dic3Part10, 29001, 30000, 996},
       {Dic4Part1, 30000, 30850, 851},
       {Dic4Part2, 40001, 41000, 999},
   };
-  for (const auto& f : fillers) {
-    EXPECT_EQ(testing::StoredAlone(f.fill, f.first, f.last), f.rows) << f.first;
-  }
+  testing::ExpectFillersStoreOnlyTheirRanges(fillers);
   EXPECT_EQ(S(Table().DicFrom[30000]), "|^yì#一_||^kuài#侩_|");
   EXPECT_EQ(S(Table().DicTo[30000]), "|^yí#一_||^kuài#侩_|");
 }

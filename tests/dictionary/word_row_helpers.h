@@ -144,6 +144,18 @@ inline int StoredAlone(void (*fill)(DictionaryTable&), int first, int last) {
   return stored;
 }
 
+// A filler, the positions it may store and the number of rows it stores.
+struct FillerRange {
+  void (*fill)(DictionaryTable&);
+  int first, last, rows;
+};
+
+inline void ExpectFillersStoreOnlyTheirRanges(std::span<const FillerRange> fillers) {
+  for (const FillerRange& f : fillers) {
+    EXPECT_EQ(StoredAlone(f.fill, f.first, f.last), f.rows) << f.first;
+  }
+}
+
 // Positions first..last that hold a row.
 inline std::vector<int> SetPositions(int first, int last) {
   std::vector<int> set;

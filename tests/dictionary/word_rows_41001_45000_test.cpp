@@ -58,18 +58,13 @@ TEST(WordRows41001To45000, RowsAndEmptyPositionsPerBlock) {
 }
 
 TEST(WordRows41001To45000, EachFillerStoresOnlyItsOwnRange) {
-  const struct {
-    void (*fill)(DictionaryTable&);
-    int first, last, rows;
-  } fillers[] = {
+  const testing::FillerRange fillers[] = {
       {Dic4Part3, 41001, 42000, 983},
       {Dic4Part4, 42001, 43000, 992},
       {Dic4Part5, 43001, 44000, 990},
       {Dic4Part6, 44001, 45000, 936},
   };
-  for (const auto& f : fillers) {
-    EXPECT_EQ(testing::StoredAlone(f.fill, f.first, f.last), f.rows) << f.first;
-  }
+  testing::ExpectFillersStoreOnlyTheirRanges(fillers);
 }
 
 TEST(WordRows41001To45000, GroupsByPosition) {

@@ -60,16 +60,11 @@ TEST(WordRows45001To46737, RowsPerBlockAndTheEmptyPosition) {
 }
 
 TEST(WordRows45001To46737, EachFillerStoresOnlyItsOwnRange) {
-  const struct {
-    void (*fill)(DictionaryTable&);
-    int first, last, rows;
-  } fillers[] = {
+  const testing::FillerRange fillers[] = {
       {Dic4Part7, 45001, 46000, 999},
       {Dic4Part8, 46001, 46737, 737},
   };
-  for (const auto& f : fillers) {
-    EXPECT_EQ(testing::StoredAlone(f.fill, f.first, f.last), f.rows) << f.first;
-  }
+  testing::ExpectFillersStoreOnlyTheirRanges(fillers);
 }
 
 TEST(WordRows45001To46737, UnitsAndContextMarksPerBlock) {
