@@ -176,9 +176,8 @@ TEST(ExtendedFontCodeRows, FirstOptionConversions) {
       {"鎁鎂鎃", "\\f1\\fs48\\u37761?鎂\\f1\\fs48\\u37763?"},
       {"暢朸鬢魚龍", "暢朸鬢魚龍"},
   };
-  const DictionaryTable& table = Table();
   for (const Case& c : cases) {
-    EXPECT_EQ(S(Convert(table, U(c.text), OutputOption::PinyinFont)), c.expected) << c.text;
+    EXPECT_EQ(testing::Converted(c.text, OutputOption::PinyinFont), c.expected) << c.text;
   }
 }
 

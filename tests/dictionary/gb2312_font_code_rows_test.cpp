@@ -429,7 +429,7 @@ std::string WithoutBars(std::string s) {
 TEST(Gb2312FontCodeRows, WholeConversionKeepsTheCodesWithoutBars) {
   for (const auto* cases : {&DefaultReadingCases(), &PunctuationCases(), &WordReadingCases()}) {
     for (const Case& c : *cases) {
-      EXPECT_EQ(S(Convert(Table(), U(c.text), OutputOption::PinyinFont)), WithoutBars(c.expected))
+      EXPECT_EQ(testing::Converted(c.text, OutputOption::PinyinFont), WithoutBars(c.expected))
           << c.text;
     }
   }

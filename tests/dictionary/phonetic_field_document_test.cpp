@@ -33,7 +33,7 @@ const std::string kFieldCode = R"(EQ \\* jc0 \\* "Font:Morwen Plain" \\* hps18 \
 const std::string kEmptyResult = R"({\fldrslt }})";
 
 std::string Document(const char* text) {
-  return S(Convert(Table(), U(text), OutputOption::PhoneticField));
+  return testing::Converted(text, OutputOption::PhoneticField);
 }
 
 // The field that the document pass makes of one group, when it follows

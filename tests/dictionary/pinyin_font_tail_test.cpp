@@ -126,7 +126,7 @@ TEST(PinyinFontTail, FramesAWholeConversion) {
   const std::string header = S(table.DicTo[93343]);
   const std::string trailer = S(table.DicTo[93346]);
   for (const Case& c : cases) {
-    EXPECT_EQ(S(Convert(table, U(c.text), OutputOption::PinyinFont)),
+    EXPECT_EQ(testing::Converted(c.text, OutputOption::PinyinFont),
               Expand(c.expected, header, trailer))
         << c.text;
   }

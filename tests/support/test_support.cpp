@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/core/conversion.h"
 #include "app/core/row_application.h"
 
 namespace quillet::testing {
@@ -16,6 +17,10 @@ std::u16string ApplyRange(const DictionaryTable& table, std::u16string_view text
   std::u16string out(text);
   for (int i = first; i <= last; ++i) ApplyRowInPlace(out, table.DicFrom[i], table.DicTo[i]);
   return out;
+}
+
+std::string Converted(std::string_view text, OutputOption option) {
+  return S(Convert(Table(), U(text), option));
 }
 
 std::string ReadFileBytes(const std::filesystem::path& path) {

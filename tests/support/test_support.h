@@ -19,6 +19,9 @@ const DictionaryTable& Table();
 std::u16string ApplyRange(const DictionaryTable& table, std::u16string_view text, int first,
                           int last);
 
+// The whole conversion of a UTF-8 text with the full table, in UTF-8.
+std::string Converted(std::string_view text, OutputOption option);
+
 // The bytes of a file; empty when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& path);
 
