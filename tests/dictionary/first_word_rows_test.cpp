@@ -204,12 +204,6 @@ TEST(FirstWordRows, ReadingsWithoutFontCode) {
 // The characters whose default reading the rows 25001-28000 correct, counted
 // by the stretch of the reading section that gives them that reading.
 TEST(FirstWordRows, CorrectedCharactersByReadingStretch) {
-  std::map<std::u16string, int> readingRow;
-  for (int i = 16768; i <= 23487; ++i) {
-    const std::u16string& to = Table().DicTo[i];
-    const size_t hash = to.find(u'#');
-    if (hash != std::u16string::npos) readingRow[to.substr(hash + 1, to.size() - hash - 2)] = i;
-  }
   std::set<std::u16string> corrected;
   for (int i = 25001; i <= 28000; ++i) {
     const auto from = Units(Table().DicFrom[i]);
@@ -223,7 +217,7 @@ TEST(FirstWordRows, CorrectedCharactersByReadingStretch) {
   }
   int stretch[3] = {0, 0, 0};
   for (const auto& c : corrected) {
-    const int row = readingRow.at(c);
+    const int row = testing::ReadingRows().at(c).position;
     ++stretch[row <= 19000 ? 0 : row <= 22000 ? 1 : 2];
   }
   EXPECT_EQ(stretch[0], 88);

@@ -111,16 +111,31 @@ inline void ExpectAnnotatedPerOption(std::span<const OptionCase> cases) {
   }
 }
 
-// Each common character's default reading, as its reading row writes it.
-inline const std::map<std::u16string, std::u16string>& DefaultReadings() {
-  static const std::map<std::u16string, std::u16string> readings = [] {
-    std::map<std::u16string, std::u16string> map;
+// Each common character's reading row: where it stands and the reading it writes.
+struct ReadingRow {
+  int position;
+  std::u16string reading;
+};
+
+inline const std::map<std::u16string, ReadingRow>& ReadingRows() {
+  static const std::map<std::u16string, ReadingRow> rows = [] {
+    std::map<std::u16string, ReadingRow> map;
     for (int i = 16768; i <= 23488; ++i) {
       const std::u16string& to = Table().DicTo[i];
       if (to.size() < 4 || to.front() != u'^' || to.back() != u'_') continue;
       const size_t hash = to.find(u'#');
-      map[to.substr(hash + 1, to.size() - hash - 2)] = to.substr(1, hash - 1);
+      map[to.substr(hash + 1, to.size() - hash - 2)] = {i, to.substr(1, hash - 1)};
     }
+    return map;
+  }();
+  return rows;
+}
+
+// Each common character's default reading, as its reading row writes it.
+inline const std::map<std::u16string, std::u16string>& DefaultReadings() {
+  static const std::map<std::u16string, std::u16string> readings = [] {
+    std::map<std::u16string, std::u16string> map;
+    for (const auto& [character, row] : ReadingRows()) map[character] = row.reading;
     return map;
   }();
   return readings;
