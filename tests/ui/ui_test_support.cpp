@@ -11,6 +11,18 @@
 #include "app/ui/mod_parameter.h"
 
 namespace quillet::testing {
+namespace {
+
+// The next scripted answer, or the empty answer (cancel) when none is left.
+template <typename Answer>
+Answer TakeAnswer(std::deque<Answer>& answers) {
+  if (answers.empty()) return {};
+  Answer answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
+}  // namespace
 
 void ScriptedDialogs::MessageBox(const QString& text, platform::MsgIcon icon, const QString& title) {
   messages.push_back({text, icon, title});
@@ -19,26 +31,17 @@ void ScriptedDialogs::MessageBox(const QString& text, platform::MsgIcon icon, co
 
 QString ScriptedDialogs::OpenFileName(const QString& filter) {
   openFilters.push_back(filter);
-  if (openAnswers.empty()) return {};
-  QString answer = openAnswers.front();
-  openAnswers.pop_front();
-  return answer;
+  return TakeAnswer(openAnswers);
 }
 
 QString ScriptedDialogs::SaveFileName(const QString& filter) {
   saveFilters.push_back(filter);
-  if (saveAnswers.empty()) return {};
-  QString answer = saveAnswers.front();
-  saveAnswers.pop_front();
-  return answer;
+  return TakeAnswer(saveAnswers);
 }
 
 platform::FontChoice ScriptedDialogs::ChooseFont(int flags, const QString&, float) {
   fontFlags.push_back(flags);
-  if (fontAnswers.empty()) return {};
-  platform::FontChoice answer = fontAnswers.front();
-  fontAnswers.pop_front();
-  return answer;
+  return TakeAnswer(fontAnswers);
 }
 
 void ScriptedDialogs::RunModal(QDialog& dialog) {
