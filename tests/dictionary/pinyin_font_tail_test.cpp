@@ -18,8 +18,10 @@ using testing::U;
 constexpr int kFirst = 93340;
 constexpr int kLast = 93353;
 
-// Cases write the header as "<H>" and the trailer as "<T>".
-std::string Expand(std::string text, const std::string& header, const std::string& trailer) {
+// Cases write the header (row 93343) as "<H>" and the trailer (row 93346) as "<T>".
+std::string Expand(std::string text) {
+  const std::string header = S(Table().DicTo[93343]);
+  const std::string trailer = S(Table().DicTo[93346]);
   for (std::size_t at; (at = text.find("<H>")) != std::string::npos;) text.replace(at, 3, header);
   for (std::size_t at; (at = text.find("<T>")) != std::string::npos;) text.replace(at, 3, trailer);
   return text;
@@ -100,12 +102,8 @@ TEST(PinyinFontTail, ActsOnWhatTheEarlierRowsLeave) {
       {"endbegin", "<T><H>"},
       {"a\\b{c}d", "a\\b{c}d"},
   };
-  const DictionaryTable& table = Table();
-  const std::string header = S(table.DicTo[93343]);
-  const std::string trailer = S(table.DicTo[93346]);
   for (const Case& c : cases) {
-    EXPECT_EQ(S(testing::ApplyRange(table, U(c.text), kFirst, kLast)),
-              Expand(c.expected, header, trailer))
+    EXPECT_EQ(S(testing::ApplyRange(Table(), U(c.text), kFirst, kLast)), Expand(c.expected))
         << c.text;
   }
 }
@@ -122,13 +120,8 @@ TEST(PinyinFontTail, FramesAWholeConversion) {
       {"BEGIN鬕鬕END", "<H>\\f1\\fs48\\u39701?\\f1\\fs48\\u39701?<T>"},
       {" begin 蕬$蕮 end ", "<H>\\f1\\fs48\\u34156?\\par\\f1\\fs48\\u34158?<T>"},
   };
-  const DictionaryTable& table = Table();
-  const std::string header = S(table.DicTo[93343]);
-  const std::string trailer = S(table.DicTo[93346]);
   for (const Case& c : cases) {
-    EXPECT_EQ(testing::Converted(c.text, OutputOption::PinyinFont),
-              Expand(c.expected, header, trailer))
-        << c.text;
+    EXPECT_EQ(testing::Converted(c.text, OutputOption::PinyinFont), Expand(c.expected)) << c.text;
   }
 }
 
