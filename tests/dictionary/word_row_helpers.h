@@ -171,21 +171,21 @@ inline void ExpectFillersStoreOnlyTheirRanges(std::span<const FillerRange> fille
   }
 }
 
-// Positions first..last that hold a row.
-inline std::vector<int> SetPositions(int first, int last) {
-  std::vector<int> set;
+// Positions first..last that hold a row (set) or hold none (!set).
+inline std::vector<int> PositionsWhere(int first, int last, bool set) {
+  std::vector<int> positions;
   for (int i = first; i <= last; ++i) {
-    if (Table().IsSet(i)) set.push_back(i);
+    if (Table().IsSet(i) == set) positions.push_back(i);
   }
-  return set;
+  return positions;
+}
+
+inline std::vector<int> SetPositions(int first, int last) {
+  return PositionsWhere(first, last, true);
 }
 
 inline std::vector<int> EmptyPositions(int first, int last) {
-  std::vector<int> empty;
-  for (int i = first; i <= last; ++i) {
-    if (!Table().IsSet(i)) empty.push_back(i);
-  }
-  return empty;
+  return PositionsWhere(first, last, false);
 }
 
 // Number of units whose reading or character the row changes.
