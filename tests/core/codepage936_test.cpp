@@ -9,15 +9,7 @@
 namespace quillet {
 namespace {
 
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
+using testing::HexBytes;
 
 TEST(CodePage936, MapsTheCodesTheRowsDependOn) {
   const struct {
@@ -31,7 +23,7 @@ TEST(CodePage936, MapsTheCodesTheRowsDependOn) {
   };
   for (const auto& c : cases) {
     const std::u16string text(1, c.unit);
-    EXPECT_EQ(Hex(EncodeCp936(text)), c.code) << std::hex << int(c.unit);
+    EXPECT_EQ(HexBytes(EncodeCp936(text)), c.code) << std::hex << int(c.unit);
     std::string bytes;
     for (std::size_t i = 0; i < std::char_traits<char>::length(c.code); i += 2) {
       bytes += static_cast<char>(std::stoi(std::string(c.code + i, 2), nullptr, 16));

@@ -9,6 +9,7 @@ namespace quillet {
 namespace {
 
 using testing::ApplyRange;
+using testing::HexBytes;
 using testing::S;
 using testing::Table;
 using testing::U;
@@ -18,16 +19,6 @@ constexpr int kLastBracketRow = 16765;
 constexpr int kBracketMarkerRow = 14331;
 constexpr int kSpaceRemovalRow = 16766;
 constexpr int kReadingMarkerRow = 16767;
-
-std::string HexCode(const std::string& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  return out;
-}
 
 // The GB2312 hanzi code after `code`: cells A1..FE of rows B0..F7, with no
 // hanzi at D7FA..D7FE.
@@ -57,7 +48,7 @@ TEST(Gb2312BracketRows, Anchors) {
   for (const auto& a : anchors) {
     const std::u16string& find = Table().DicFrom[a.position];
     EXPECT_EQ(S(find), a.hanzi) << a.position;
-    EXPECT_EQ(HexCode(EncodeCp936(find)), a.code) << a.position;
+    EXPECT_EQ(HexBytes(EncodeCp936(find)), a.code) << a.position;
     EXPECT_EQ(Table().DicTo[a.position], u"|" + find + u"|") << a.position;
   }
 }
@@ -71,13 +62,13 @@ TEST(Gb2312BracketRows, CoverEveryHanziOnceInCodeOrder) {
     if (p == kBracketMarkerRow) continue;
     const std::u16string& find = Table().DicFrom[p];
     ASSERT_EQ(find.size(), 1u) << p;
-    ASSERT_EQ(HexCode(EncodeCp936(find)), HexCode(expected)) << p;
+    ASSERT_EQ(HexBytes(EncodeCp936(find)), HexBytes(expected)) << p;
     EXPECT_EQ(Table().DicTo[p], u"|" + find + u"|") << p;
     expected = NextHanziCode(expected);
     ++rows;
   }
   EXPECT_EQ(rows, 6763);
-  EXPECT_EQ(HexCode(expected), "F8A1");
+  EXPECT_EQ(HexBytes(expected), "F8A1");
 }
 
 TEST(Gb2312BracketRows, MarkerAndSpaceRemovalRows) {

@@ -42,6 +42,16 @@ void ExpectStoredRows(std::span<const StoredRow> rows) {
   }
 }
 
+std::string HexBytes(std::string_view bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
 std::u16string SymbolPass(std::u16string_view text, OutputOption option) {
   const PassRange symbols = PassRanges(option)[0];
   return ApplyRange(Table(), text, symbols.first, symbols.last);

@@ -42,6 +42,9 @@ void ExpectStoredRows(std::span<const StoredRow> rows);
 inline std::u16string U(std::string_view utf8) { return FromUtf8(utf8); }
 inline std::string S(std::u16string_view text) { return ToUtf8(text); }
 
+// Bytes as upper-case hex digits, two per byte: "\xB0\xA1" gives "B0A1".
+std::string HexBytes(std::string_view bytes);
+
 // The last row of the annotation pass, in either output option.
 inline constexpr int kLastAnnotationRow = 62750;
 
