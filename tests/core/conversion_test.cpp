@@ -101,23 +101,7 @@ TEST(OutputFile, EditorLineBreaksBecomeCrLf) {
 namespace quillet {
 namespace {
 
-// Depth of unescaped braces after each character; a document ends its group
-// only at its last brace.
-std::vector<int> BraceDepths(std::u16string_view rtf) {
-  std::vector<int> depths;
-  int depth = 0;
-  for (std::size_t i = 0; i < rtf.size(); ++i) {
-    if (rtf[i] == u'\\' && i + 1 < rtf.size()) {
-      ++i;  // an escaped character or the first letter of a control word
-    } else if (rtf[i] == u'{') {
-      ++depth;
-    } else if (rtf[i] == u'}') {
-      --depth;
-    }
-    depths.push_back(depth);
-  }
-  return depths;
-}
+using testing::BraceDepths;
 
 TEST(Conversion, BracesAndBackslashesOfTheTextCannotBreakThePinyinFontDocument) {
   const std::u16string out = Convert(testing::Table(), U("begin\r\n}}}中{\\par}\\rtf1 x\r\nend"),

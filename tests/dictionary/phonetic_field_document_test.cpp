@@ -64,16 +64,10 @@ std::size_t CountPar(const std::string& text) {
 
 // Depth of braces at the end, and the lowest depth on the way.
 std::pair<int, int> BraceDepth(const std::string& text) {
-  int depth = 0, lowest = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\') {
-      ++i;  // an escaped brace or backslash is text
-      continue;
-    }
-    if (text[i] == '{') ++depth;
-    if (text[i] == '}') lowest = std::min(lowest, --depth);
-  }
-  return {depth, lowest};
+  const std::vector<int> depths = testing::BraceDepths(text);
+  int lowest = 0;
+  for (int depth : depths) lowest = std::min(lowest, depth);
+  return {depths.empty() ? 0 : depths.back(), lowest};
 }
 
 TEST(PhoneticFieldDocument, FieldTexts) {

@@ -9,6 +9,29 @@
 #include "app/core/row_application.h"
 
 namespace quillet::testing {
+namespace {
+
+template <typename Char>
+std::vector<int> BraceDepthsOf(std::basic_string_view<Char> rtf) {
+  std::vector<int> depths;
+  int depth = 0;
+  for (std::size_t i = 0; i < rtf.size(); ++i) {
+    if (rtf[i] == Char('\\') && i + 1 < rtf.size()) {
+      ++i;
+    } else if (rtf[i] == Char('{')) {
+      ++depth;
+    } else if (rtf[i] == Char('}')) {
+      --depth;
+    }
+    depths.push_back(depth);
+  }
+  return depths;
+}
+
+}  // namespace
+
+std::vector<int> BraceDepths(std::u16string_view rtf) { return BraceDepthsOf(rtf); }
+std::vector<int> BraceDepths(std::string_view rtf) { return BraceDepthsOf(rtf); }
 
 const DictionaryTable& Table() { return LoadedTable(); }
 

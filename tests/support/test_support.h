@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/core/dictionary_table.h"
 #include "app/core/passes.h"
@@ -44,6 +45,12 @@ inline std::string S(std::u16string_view text) { return ToUtf8(text); }
 
 // Bytes as upper-case hex digits, two per byte: "\xB0\xA1" gives "B0A1".
 std::string HexBytes(std::string_view bytes);
+
+// Depth of unescaped braces after each character of an RTF text: a backslash
+// takes the character after it along (an escaped character or the first
+// letter of a control word).
+std::vector<int> BraceDepths(std::u16string_view rtf);
+std::vector<int> BraceDepths(std::string_view rtf);
 
 // The last row of the annotation pass, in either output option.
 inline constexpr int kLastAnnotationRow = 62750;
