@@ -84,6 +84,13 @@ inline std::string Annotate(std::string_view text, OutputOption option,
   return Compact(AnnotationPass(U(text), option, last));
 }
 
+// Expects Annotate to make `font` of the text in the first option and
+// `field` in the second.
+inline void ExpectAnnotated(const char* text, const char* font, const char* field) {
+  EXPECT_EQ(Annotate(text, OutputOption::PinyinFont), font) << text;
+  EXPECT_EQ(Annotate(text, OutputOption::PhoneticField), field) << text;
+}
+
 // A text and what Annotate makes of it in either output option.
 struct AnnotationCase {
   const char* text;
@@ -91,10 +98,7 @@ struct AnnotationCase {
 };
 
 inline void ExpectAnnotatedAlike(std::span<const AnnotationCase> cases) {
-  for (const AnnotationCase& c : cases) {
-    EXPECT_EQ(Annotate(c.text, OutputOption::PinyinFont), c.expected) << c.text;
-    EXPECT_EQ(Annotate(c.text, OutputOption::PhoneticField), c.expected) << c.text;
-  }
+  for (const AnnotationCase& c : cases) ExpectAnnotated(c.text, c.expected, c.expected);
 }
 
 // A text and what Annotate makes of it in the first and in the second option.
@@ -105,10 +109,7 @@ struct OptionCase {
 };
 
 inline void ExpectAnnotatedPerOption(std::span<const OptionCase> cases) {
-  for (const OptionCase& c : cases) {
-    EXPECT_EQ(Annotate(c.text, OutputOption::PinyinFont), c.font) << c.text;
-    EXPECT_EQ(Annotate(c.text, OutputOption::PhoneticField), c.field) << c.text;
-  }
+  for (const OptionCase& c : cases) ExpectAnnotated(c.text, c.font, c.field);
 }
 
 // Each common character's reading row: where it stands and the reading it writes.
