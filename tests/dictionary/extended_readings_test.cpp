@@ -17,12 +17,11 @@
 namespace quillet {
 namespace {
 
+using testing::kToneLetters;
 using testing::S;
 using testing::Table;
 using testing::Through;
 using testing::U;
-
-constexpr std::u16string_view kToneLetters[4] = {u"āēīōūǖ", u"áéíóúǘ", u"ǎěǐǒǔǚ", u"àèìòùǜ"};
 
 // 1 to 4 for a marked reading, 0 for an unmarked one, -1 for an empty one.
 int Tone(std::u16string_view reading) {

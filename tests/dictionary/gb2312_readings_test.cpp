@@ -33,9 +33,8 @@ constexpr char kWithoutReadingRow[] =
 int Tone(const std::u16string& reading) {
   static const std::map<char16_t, int> kToneLetters = [] {
     std::map<char16_t, int> m;
-    const char16_t* letters[] = {u"āēīōūǖ", u"áéíóúǘ", u"ǎěǐǒǔǚ", u"àèìòùǜ"};
     for (int tone = 1; tone <= 4; ++tone)
-      for (const char16_t* c = letters[tone - 1]; *c; ++c) m[*c] = tone;
+      for (char16_t c : testing::kToneLetters[tone - 1]) m[c] = tone;
     return m;
   }();
   int tone = 0;

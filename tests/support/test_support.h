@@ -52,6 +52,10 @@ std::string HexBytes(std::string_view bytes);
 std::vector<int> BraceDepths(std::u16string_view rtf);
 std::vector<int> BraceDepths(std::string_view rtf);
 
+// The vowels with a tone mark, for tones 1 to 4 in turn.
+inline constexpr std::u16string_view kToneLetters[4] = {u"āēīōūǖ", u"áéíóúǘ", u"ǎěǐǒǔǚ",
+                                                        u"àèìòùǜ"};
+
 // The last row of the annotation pass, in either output option.
 inline constexpr int kLastAnnotationRow = 62750;
 
