@@ -26,39 +26,36 @@ std::u16string PrepareText(std::u16string_view text, OutputOption option) {
 
 }  // namespace
 
-std::u16string ConvertLiteral(const DictionaryTable& table, std::u16string_view text,
-                              OutputOption option, const ProgressReport& progress) {
-  std::u16string out = PrepareText(text, option);
+// Visits every position of the option's passes in order, reporting the
+// progress value as the driver sets it: visit(i) applies row i, or nothing.
+template <typename Visit>
+void WalkPasses(OutputOption option, const ProgressReport& progress, Visit&& visit) {
   const auto ranges = PassRanges(option);
   int value = 1;
   for (std::size_t pass = 0; pass < ranges.size(); ++pass) {
     if (pass > 0) value = ranges[pass].first;
     if (progress) progress(value);
     for (int i = ranges[pass].first; i <= ranges[pass].last; ++i) {
-      ApplyRowInPlace(out, table.DicFrom[i], table.DicTo[i]);
+      visit(i);
       ++value;
       if (progress) progress(value);
     }
   }
-  return out;
 }
 
-void ReportProgress(OutputOption option, const ProgressReport& progress) {
-  if (!progress) return;
-  const auto ranges = PassRanges(option);
-  int value = 1;
-  for (std::size_t pass = 0; pass < ranges.size(); ++pass) {
-    if (pass > 0) value = ranges[pass].first;
-    progress(value);
-    for (int i = ranges[pass].first; i <= ranges[pass].last; ++i) progress(++value);
-  }
+std::u16string ConvertLiteral(const DictionaryTable& table, std::u16string_view text,
+                              OutputOption option, const ProgressReport& progress) {
+  std::u16string out = PrepareText(text, option);
+  WalkPasses(option, progress,
+             [&](int i) { ApplyRowInPlace(out, table.DicFrom[i], table.DicTo[i]); });
+  return out;
 }
 
 std::u16string Convert(const DictionaryTable& table, std::u16string_view text, OutputOption option,
                        const ProgressReport& progress) {
   std::u16string out = EngineFor(table, option).Run(PrepareText(text, option));
   // The passes ran line by line; the report still walks every pass position.
-  ReportProgress(option, progress);
+  if (progress) WalkPasses(option, progress, [](int) {});
   return out;
 }
 

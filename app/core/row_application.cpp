@@ -2,20 +2,14 @@
 
 namespace quillet {
 
-std::u16string ApplyRow(std::u16string_view text, std::u16string_view find,
-                        std::u16string_view replace) {
-  std::u16string out;
-  if (text.empty() || find.empty()) {
-    out.assign(text);
-    return out;
-  }
-  std::size_t scan = 0;
-  std::size_t hit = text.find(find);
-  if (hit == std::u16string_view::npos) {
-    out.assign(text);
-    return out;
-  }
+namespace {
+
+// Appends to out the text with every occurrence of find from the first hit on
+// replaced; hit is the first occurrence.
+void ReplaceFrom(std::u16string_view text, std::u16string_view find, std::u16string_view replace,
+                 std::size_t hit, std::u16string& out) {
   out.reserve(text.size());
+  std::size_t scan = 0;
   while (hit != std::u16string_view::npos) {
     out.append(text.substr(scan, hit - scan));
     out.append(replace);
@@ -23,12 +17,28 @@ std::u16string ApplyRow(std::u16string_view text, std::u16string_view find,
     hit = text.find(find, scan);
   }
   out.append(text.substr(scan));
+}
+
+}  // namespace
+
+std::u16string ApplyRow(std::u16string_view text, std::u16string_view find,
+                        std::u16string_view replace) {
+  std::u16string out;
+  const std::size_t hit = find.empty() ? std::u16string_view::npos : text.find(find);
+  if (hit == std::u16string_view::npos) {
+    out.assign(text);
+  } else {
+    ReplaceFrom(text, find, replace, hit, out);
+  }
   return out;
 }
 
 bool ApplyRowInPlace(std::u16string& text, std::u16string_view find, std::u16string_view replace) {
-  if (text.empty() || find.empty() || text.find(find) == std::u16string::npos) return false;
-  text = ApplyRow(text, find, replace);
+  const std::size_t hit = find.empty() ? std::u16string::npos : text.find(find);
+  if (hit == std::u16string::npos) return false;
+  std::u16string out;
+  ReplaceFrom(text, find, replace, hit, out);
+  text.swap(out);
   return true;
 }
 
