@@ -1,10 +1,9 @@
 // Converts a text file exactly as the replace command does and writes the
 // result exactly as pyoutput.rtf is written.
 //   quillet-convert --option 1|2 [--utf8] INPUT OUTPUT
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "app/core/codepage936.h"
@@ -14,6 +13,19 @@
 #include "app/core/utf8.h"
 
 namespace {
+
+// The file's bytes; an error text when it cannot be read (a folder, a
+// missing file, no permission).
+std::string ReadWholeFile(const char* path, std::string& bytes) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return std::strerror(errno);
+  char buffer[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+  const int readErrno = std::ferror(file) ? errno : 0;
+  std::fclose(file);
+  return readErrno ? std::strerror(readErrno) : std::string();
+}
 
 int Usage() {
   std::fprintf(stderr, "usage: quillet-convert --option 1|2 [--utf8] INPUT OUTPUT\n");
@@ -41,12 +53,11 @@ int main(int argc, char** argv) {
   }
   if (option <= 0 || pathCount != 2) return Usage();
 
-  std::ifstream in(paths[0], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "quillet-convert: cannot read %s\n", paths[0]);
+  std::string bytes;
+  if (const std::string error = ReadWholeFile(paths[0], bytes); !error.empty()) {
+    std::fprintf(stderr, "quillet-convert: cannot read %s: %s\n", paths[0], error.c_str());
     return 1;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::u16string text =
       quillet::WithCrLfLineBreaks(utf8 ? quillet::FromUtf8(bytes) : quillet::DecodeCp936(bytes));
 
