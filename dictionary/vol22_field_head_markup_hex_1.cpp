@@ -206,7 +206,9 @@ constexpr DicRow kMarkupRows[] = {
     {130113, u"|℃|", u"^ #℃_"},
     {130114, u"|<|", u"^ #<_"},
     {130115, u"|>|", u"^ #>_"},
-    {130116, u"|,|", u"^ #,_"},
+    // A comma in a field's base would separate the field's arguments, and a
+    // word processor drops it: like the brackets, it is written full-width.
+    {130116, u"|,|", u"^ #，_"},
     {130117, u"|;|", u"^ #;_"},
     {130118, u"|\uE008|", u"^ #\uE008_"},
     {130119, u"|\uE009|", u"^ #\uE009_"},
