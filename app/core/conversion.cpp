@@ -1,30 +1,11 @@
 #include "app/core/conversion.h"
 
+#include "app/core/control_words.h"
+#include "app/core/conversion_steps.h"
 #include "app/core/fast_engine.h"
 #include "app/core/row_application.h"
 
 namespace quillet {
-
-std::u16string EscapeRtfSpecials(std::u16string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (char16_t c : text) {
-    if (c == u'\\' || c == u'{' || c == u'}') out.push_back(u'\\');
-    out.push_back(c);
-  }
-  return out;
-}
-
-namespace {
-
-// The first step every conversion shares: the first option protects the RTF
-// control characters of the user's text before its symbol pass.
-std::u16string PrepareText(std::u16string_view text, OutputOption option) {
-  if (option == OutputOption::PinyinFont) return EscapeRtfSpecials(text);
-  return std::u16string(text);
-}
-
-}  // namespace
 
 // Visits every position of the option's passes in order, reporting the
 // progress value as the driver sets it: visit(i) applies row i, or nothing.
@@ -45,15 +26,22 @@ void WalkPasses(OutputOption option, const ProgressReport& progress, Visit&& vis
 
 std::u16string ConvertLiteral(const DictionaryTable& table, std::u16string_view text,
                               OutputOption option, const ProgressReport& progress) {
-  std::u16string out = PrepareText(text, option);
-  WalkPasses(option, progress,
-             [&](int i) { ApplyRowInPlace(out, table.DicFrom[i], table.DicTo[i]); });
+  const ConversionSteps& steps = StepsFor(table, option);
+  std::u16string out = steps.Prepare(text);
+  auto next = steps.Schedule().begin();
+  WalkPasses(option, progress, [&](int i) {
+    for (; next != steps.Schedule().end() && next->beforePosition <= i; ++next) {
+      steps.Run(next->step, out);
+    }
+    ApplyRowInPlace(out, table.DicFrom[i], table.DicTo[i], EndingControlWord(table.DicTo[i]));
+  });
+  steps.Finish(out);
   return out;
 }
 
 std::u16string Convert(const DictionaryTable& table, std::u16string_view text, OutputOption option,
                        const ProgressReport& progress) {
-  std::u16string out = EngineFor(table, option).Run(PrepareText(text, option));
+  std::u16string out = EngineFor(table, option).Run(text);
   // The passes ran line by line; the report still walks every pass position.
   if (progress) WalkPasses(option, progress, [](int) {});
   return out;

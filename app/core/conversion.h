@@ -1,5 +1,6 @@
 // The conversion: the symbol, annotation and document passes of one output
-// option applied to a text, row after row in position order.
+// option applied to a text, row after row in position order, with the steps
+// that keep the user's text whole (conversion_steps.h).
 #pragma once
 
 #include <functional>
@@ -15,10 +16,6 @@ namespace quillet {
 // first position of the annotation and document passes before each of them,
 // and one more after every visited position.
 using ProgressReport = std::function<void(int value)>;
-
-// The user's backslashes and braces written as the RTF escapes that show them,
-// so that a text cannot end or inject into the pinyin-font document.
-std::u16string EscapeRtfSpecials(std::u16string_view text);
 
 // Applies every row of every pass to the whole text, one row at a time: the
 // reference that the fast engine must match byte for byte.

@@ -16,6 +16,7 @@
 #include "app/core/hanzi_pairs.h"
 #include "app/core/huge_pages.h"
 #include "app/core/piece_line.h"
+#include "app/core/row_application.h"
 
 namespace quillet {
 
@@ -38,12 +39,20 @@ struct FastEngine::Scratch {
   std::u16string text;
 };
 
-FastEngine::FastEngine(const DictionaryTable& table, OutputOption option) {
+FastEngine::FastEngine(const DictionaryTable& table, OutputOption option)
+    : steps_(StepsFor(table, option)) {
   // How many finds hold each unit: the fewer, the better a key it makes.
   std::vector<std::uint32_t> findsHolding(kUnits, 0);
+  // The rows that can change a text, in order; a text step is held as minus
+  // one minus its index in the schedule.
   std::vector<int> positions;
+  const auto schedule = steps_.Schedule();
+  std::size_t nextStep = 0;
   for (const PassRange& pass : PassRanges(option)) {
     for (int i = pass.first; i <= pass.last; ++i) {
+      for (; nextStep < schedule.size() && schedule[nextStep].beforePosition <= i; ++nextStep) {
+        positions.push_back(-1 - static_cast<int>(nextStep));
+      }
       const std::u16string& find = table.DicFrom[i];
       if (find.empty() || find == table.DicTo[i]) continue;
       positions.push_back(i);
@@ -59,8 +68,12 @@ FastEngine::FastEngine(const DictionaryTable& table, OutputOption option) {
   for (std::size_t p = 0; p < positions.size();) {
     std::size_t end = p;
     std::vector<bool> written(kUnits, false);
-    while (end < positions.size() && table.DicFrom[positions[end]].size() == 1 &&
-           !written[table.DicFrom[positions[end]][0]]) {
+    auto batchable = [&](int position) {
+      return position > 0 && table.DicFrom[position].size() == 1 &&
+             !written[table.DicFrom[position][0]] &&
+             EndingControlWord(table.DicTo[position]) == ControlWordEnd::kNone;
+    };
+    while (end < positions.size() && batchable(positions[end])) {
       for (char16_t u : table.DicTo[positions[end]]) written[u] = true;
       ++end;
     }
@@ -89,12 +102,20 @@ FastEngine::FastEngine(const DictionaryTable& table, OutputOption option) {
       p = end;
       continue;
     }
+    if (positions[p] < 0) {
+      stepRows_.push_back(static_cast<std::uint32_t>(rows_.size()));
+      rows_.push_back({{}, {}, 0, -1, -1 - positions[p]});
+      stepKeys.emplace_back();
+      ++p;
+      continue;
+    }
     const std::u16string& find = table.DicFrom[positions[p]];
     std::uint32_t key = 0;
     for (std::uint32_t k = 1; k < find.size(); ++k) {
       if (findsHolding[find[k]] < findsHolding[find[key]]) key = k;
     }
     Row row{find, table.DicTo[positions[p]], key};
+    row.ending = EndingControlWord(row.replace);
     const std::vector<std::uint32_t> needed = HanziPairs(find);
     row.pairStart = static_cast<std::uint32_t>(pairs_.size());
     row.pairCount = static_cast<std::uint32_t>(needed.size());
@@ -118,9 +139,9 @@ FastEngine::FastEngine(const DictionaryTable& table, OutputOption option) {
   }
 }
 
-void FastEngine::ConvertLine(std::u16string_view text, Scratch& s) const {
+bool FastEngine::ConvertLine(std::u16string_view text, Scratch& s) const {
   s.line.Assign(text);
-  if (text.empty()) return;
+  if (text.empty()) return false;
   std::uint32_t next = 0;  // rows before this one have been applied
   // A row whose pairs of Chinese characters the line lacks cannot act until
   // the line's characters change.
@@ -151,6 +172,7 @@ void FastEngine::ConvertLine(std::u16string_view text, Scratch& s) const {
   for (char16_t u : text) {
     if (s.count[u]++ == 0) appear(u);
   }
+  for (std::uint32_t r : stepRows_) s.queue.push(r);
   // A step that changes the line's Chinese characters makes new neighbours:
   // the pairs are read again from the line a few times, then no longer used.
   auto hanziChanged = [&] {
@@ -181,12 +203,33 @@ void FastEngine::ConvertLine(std::u16string_view text, Scratch& s) const {
     }
   };
 
+  // Rewrites the line as a whole, keeping the unit counts exact; change
+  // returns whether it changed the text.
+  auto rewrite = [&](auto&& change) {
+    s.text.clear();
+    s.line.AppendTo(s.text);
+    for (char16_t u : s.text) --s.count[u];
+    const bool changed = change(s.text);
+    for (char16_t u : s.text) {
+      if (s.count[u]++ == 0) appear(u);
+    }
+    if (!changed) return;
+    s.line.Assign(s.text);
+    if (s.pairsValid) s.pairs.Assign(s.text);
+  };
+
   while (!s.queue.empty()) {
     const std::uint32_t r = s.queue.top();
     s.queue.pop();
     if (r < next) continue;  // a batch queued through more than one of its units
     next = r + 1;
     const Row& row = rows_[r];
+    if (row.step >= 0) {
+      rewrite([&](std::u16string& line) {
+        return steps_.Run(steps_.Schedule()[row.step].step, line);
+      });
+      continue;
+    }
     if (row.batch >= 0) {
       const Batch& batch = batches_[row.batch];
       s.line.SubstituteUnits(batch.finds, batch.written, batch.slot.data(), batch.replaces,
@@ -211,6 +254,13 @@ void FastEngine::ConvertLine(std::u16string_view text, Scratch& s) const {
       }
     }
     if (fewest == 0) continue;
+    if (row.ending != ControlWordEnd::kNone) {
+      // A replace ending in a control word may need a delimiter after it.
+      rewrite([&](std::u16string& line) {
+        return ApplyRowInPlace(line, row.find, row.replace, row.ending);
+      });
+      continue;
+    }
     s.line.FindAll(row.find, key, s.starts);
     if (s.starts.empty()) continue;
     s.line.ReplaceAll(s.starts, row.find.size(), row.replace);
@@ -224,11 +274,14 @@ void FastEngine::ConvertLine(std::u16string_view text, Scratch& s) const {
       if (wasAbsent) appear(u);
     }
   }
+  bool needsFinishing = false;
   for (char16_t u : s.touched) {
+    if (s.count[u] > 0 && steps_.NeedsFinishing(u)) needsFinishing = true;
     s.count[u] = 0;
     s.keyed[u] = false;
   }
   s.touched.clear();
+  return needsFinishing;
 }
 
 std::u16string FastEngine::Run(std::u16string_view text) const {
@@ -275,7 +328,14 @@ std::u16string FastEngine::Run(std::u16string_view text) const {
     std::deque<std::u16string>& own = buffers[worker];
     for (std::size_t k = taken++; k < order.size(); k = taken++) {
       const std::size_t l = order[k];
-      ConvertLine(text.substr(spans[l].first, spans[l].second - spans[l].first), scratch);
+      const std::u16string prepared =
+          steps_.Prepare(text.substr(spans[l].first, spans[l].second - spans[l].first));
+      if (ConvertLine(prepared, scratch)) {
+        scratch.text.clear();
+        scratch.line.AppendTo(scratch.text);
+        steps_.Finish(scratch.text);
+        scratch.line.Assign(scratch.text);
+      }
       const std::size_t length = scratch.line.size();
       if (own.empty() || own.back().capacity() - own.back().size() < length) {
         own.emplace_back().reserve(std::max(bufferUnits, length));

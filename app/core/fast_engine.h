@@ -10,6 +10,7 @@
 //   so a search only reads the pieces that can hold the key, and a
 //   replacement only rewrites the pieces it touches;
 // - empty rows and rows whose replace equals their find change nothing.
+// The steps around the rows (conversion_steps.h) run on a line as a whole.
 #pragma once
 
 #include <array>
@@ -18,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/control_words.h"
+#include "app/core/conversion_steps.h"
 #include "app/core/dictionary_table.h"
 #include "app/core/passes.h"
 
@@ -27,8 +30,7 @@ class FastEngine {
  public:
   FastEngine(const DictionaryTable& table, OutputOption option);
 
-  // Converts the text through every pass of the option. The first option's
-  // escaping step is the caller's.
+  // Converts the text through every step and every pass of the option.
   std::u16string Run(std::u16string_view text) const;
 
   struct Row {
@@ -36,6 +38,8 @@ class FastEngine {
     std::u16string_view replace;
     std::uint32_t keyOffset;  // index in find of its rarest code unit
     std::int32_t batch = -1;  // >= 0: this step applies that batch instead
+    std::int32_t step = -1;   // >= 0: this step runs that scheduled text step instead
+    ControlWordEnd ending = ControlWordEnd::kNone;  // how the replace ends
     // The pairs of Chinese characters the find needs next to each other:
     // pairs_[pairStart .. pairStart + pairCount).
     std::uint32_t pairStart = 0;
@@ -57,13 +61,16 @@ class FastEngine {
 
  private:
   struct Scratch;
-  // Leaves the converted line in scratch.line.
-  void ConvertLine(std::u16string_view text, Scratch& scratch) const;
+  // Leaves the converted line in scratch.line; returns whether it holds a
+  // unit that the finishing step changes.
+  bool ConvertLine(std::u16string_view text, Scratch& scratch) const;
 
+  const ConversionSteps& steps_;
   std::vector<Row> rows_;  // the option's rows that can change a text, in order
   std::vector<Batch> batches_;
   std::vector<std::uint32_t> pairs_;
   std::uint32_t lastPairRow_ = 0;  // the last row that needs a pair
+  std::vector<std::uint32_t> stepRows_;  // the rows that run text steps
   // Rows by key unit, in order: rowsByKey_[keyStart_[u] .. keyStart_[u + 1]).
   std::vector<std::uint32_t> keyStart_;
   std::vector<std::uint32_t> rowsByKey_;

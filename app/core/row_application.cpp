@@ -7,13 +7,14 @@ namespace {
 // Appends to out the text with every occurrence of find from the first hit on
 // replaced; hit is the first occurrence.
 void ReplaceFrom(std::u16string_view text, std::u16string_view find, std::u16string_view replace,
-                 std::size_t hit, std::u16string& out) {
+                 std::size_t hit, ControlWordEnd ending, std::u16string& out) {
   out.reserve(text.size());
   std::size_t scan = 0;
   while (hit != std::u16string_view::npos) {
     out.append(text.substr(scan, hit - scan));
     out.append(replace);
     scan = hit + find.size();
+    if (scan < text.size() && ExtendsControlWord(ending, text[scan])) out.push_back(u' ');
     hit = text.find(find, scan);
   }
   out.append(text.substr(scan));
@@ -28,16 +29,17 @@ std::u16string ApplyRow(std::u16string_view text, std::u16string_view find,
   if (hit == std::u16string_view::npos) {
     out.assign(text);
   } else {
-    ReplaceFrom(text, find, replace, hit, out);
+    ReplaceFrom(text, find, replace, hit, ControlWordEnd::kNone, out);
   }
   return out;
 }
 
-bool ApplyRowInPlace(std::u16string& text, std::u16string_view find, std::u16string_view replace) {
+bool ApplyRowInPlace(std::u16string& text, std::u16string_view find, std::u16string_view replace,
+                     ControlWordEnd ending) {
   const std::size_t hit = find.empty() ? std::u16string::npos : text.find(find);
   if (hit == std::u16string::npos) return false;
   std::u16string out;
-  ReplaceFrom(text, find, replace, hit, out);
+  ReplaceFrom(text, find, replace, hit, ending, out);
   text.swap(out);
   return true;
 }

@@ -6,12 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/control_words.h"
+
 namespace quillet {
 
 std::u16string ApplyRow(std::u16string_view text, std::u16string_view find,
                         std::u16string_view replace);
 
-// Same, in place; returns whether the text changed.
-bool ApplyRowInPlace(std::u16string& text, std::u16string_view find, std::u16string_view replace);
+// Same, in place; returns whether the text changed. When the replace ends in
+// a control word (`ending`), an occurrence followed by a unit that would be
+// read as part of that word gets a space after its replace.
+bool ApplyRowInPlace(std::u16string& text, std::u16string_view find, std::u16string_view replace,
+                     ControlWordEnd ending = ControlWordEnd::kNone);
 
 }  // namespace quillet

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/core/output_file.h"
+#include "app/core/rtf_escapes.h"
 #include "tests/support/test_support.h"
 
 namespace quillet {

@@ -49,13 +49,17 @@ TEST(FastEngine, MatchesTheLiteralAlgorithmOnTheCorpus) {
 
 // Pieces that the table's rows act on: the raw words behind the word rows,
 // single characters of every kind the finds hold, the begin and end words,
-// paragraph signs, spaces and line breaks.
+// paragraph signs, spaces and line breaks; and pieces that the steps around
+// the rows act on.
 std::vector<std::u16string> Pieces() {
   std::vector<std::u16string> pieces = {
       u"begin", u"BEGIN", u"Begin", u"began", u"BEGAN", u"end", u"END", u"$",  u"＄",
       u" ",     u"  ",    u"\r\n",  u"\n",    u"\r\n\r\n", u"a",   u"Z",   u"7",  u"x1",
       u"\\",    u"{",     u"}",     u"|",     u"^",  u"#",  u"_",   u"%",   u"&",  u"\t",
-      u"\u3000", u"friend", u"?",   u"!",     u",",  u"."};
+      u"\u3000", u"friend", u"?",   u"!",     u",",  u".",
+      // Characters no row converts, and words the begin and end rows must leave.
+      u"們", u"倉", u"丨", u"１", u":", u"€", u"😀", u"ā", u"ê", u"〈", u"＃", u"\x01",
+      u"\uFDD0", u"beginner", u"weekend", u"Begin1", u"$a", u"e n d"};
   const DictionaryTable& table = testing::Table();
   for (int i = 1; i <= 167264; ++i) {
     const std::u16string& find = table.DicFrom[i];

@@ -170,11 +170,12 @@ TEST(ExtendedFontCodeRows, FirstOptionConversions) {
       {"翿耂", "\\f1\\fs48\\u32767?\\f1\\fs48\\u32770?"},
       {"鬠鬡鬤", "\\f1\\fs48\\u39712?\\f1\\fs48\\u39713?\\f1\\fs48\\u39716?"},
       {"龥", "\\f1\\fs48\\u40869?"},
-      // Characters without a reading row pass unchanged.
-      {"個僞僝", "個僞\\f1\\fs48\\u20701?"},
-      {"綫綬綯", "\\f1\\fs48\\u32171?綬\\f1\\fs48\\u32175?"},
-      {"鎁鎂鎃", "\\f1\\fs48\\u37761?鎂\\f1\\fs48\\u37763?"},
-      {"暢朸鬢魚龍", "暢朸鬢魚龍"},
+      // Characters without a reading row keep no font code: the document
+      // writes them as themselves, in Unicode escapes.
+      {"個僞僝", "\\u20491?\\u20702?\\f1\\fs48\\u20701?"},
+      {"綫綬綯", "\\f1\\fs48\\u32171?\\u32172?\\f1\\fs48\\u32175?"},
+      {"鎁鎂鎃", "\\f1\\fs48\\u37761?\\u-27774?\\f1\\fs48\\u37763?"},
+      {"暢朸鬢魚龍", "\\u26274?\\u26424?\\u-25822?\\u-25766?\\u-24691?"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(testing::Converted(c.text, OutputOption::PinyinFont), c.expected) << c.text;

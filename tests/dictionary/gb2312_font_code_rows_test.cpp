@@ -9,6 +9,7 @@
 
 #include "app/core/codepage936.h"
 #include "app/core/conversion.h"
+#include "app/core/rtf_escapes.h"
 #include "tests/support/test_support.h"
 
 namespace quillet {
@@ -419,9 +420,13 @@ TEST(Gb2312FontCodeRows, ConvertWordReadings) {
   EXPECT_EQ(ThroughFontCodes("踢踢"), Bar(C(3, 36386)) + "|^ti#踢_|");
 }
 
-std::string WithoutBars(std::string s) {
+// The document's form of a text that went through the font-code rows: bars
+// removed, characters without a font code in Unicode escapes.
+std::string InDocument(std::string s) {
   std::erase(s, '|');
-  return s;
+  std::u16string text = U(s);
+  EscapeNonAscii(text, OutputOption::PinyinFont);
+  return S(text);
 }
 
 // The program's whole conversion: the tail removes the bars, and its fix rows
@@ -429,7 +434,9 @@ std::string WithoutBars(std::string s) {
 TEST(Gb2312FontCodeRows, WholeConversionKeepsTheCodesWithoutBars) {
   for (const auto* cases : {&DefaultReadingCases(), &PunctuationCases(), &WordReadingCases()}) {
     for (const Case& c : *cases) {
-      EXPECT_EQ(testing::Converted(c.text, OutputOption::PinyinFont), WithoutBars(c.expected))
+      // Plain units typed as such stay text: the program keeps a user's bars.
+      if (std::string_view(c.text).find('|') != std::string_view::npos) continue;
+      EXPECT_EQ(testing::Converted(c.text, OutputOption::PinyinFont), InDocument(c.expected))
           << c.text;
     }
   }

@@ -168,10 +168,12 @@ TEST(PhoneticFieldDocument, SmallTextsThroughAllPasses) {
       {"begin$中end", kOpener + " " + kFieldCode + "{\\fs16" + kLetterRun + "}{", 0},
       {"begin中\r\n$国end", "\r\n" + kFieldCode, 0},
       {"begin中$\r\n国end", fieldEnd + "\\par" + kOpener + "\r\n" + kFieldCode, 1},
-      {"beginA1中end", "{\\fs16" + kLetterRun + " }{" + kLetterRun + "),}{" + kDoubleByteRun + "A}",
+      {"begin A1中end", "{\\fs16" + kLetterRun + " }{" + kLetterRun + "),}{" + kDoubleByteRun + "A}",
        0},
-      {"beginA1中end", "),}{" + kDoubleByteRun + R"(\'a3\'b1})", 0},
-      {"begin丨中end", kOpener + R"( \'d8\'ad)" + kFieldCode, 0},
+      {"begin A1中end", "),}{" + kDoubleByteRun + R"(\'a3\'b1})", 0},
+      // A character no row sets in a field gets one with a blank reading.
+      {"begin丨中end",
+       "{\\fs16" + kLetterRun + " }{" + kLetterRun + "),}{" + kDoubleByteRun + R"(\'d8\'ad})", 0},
       {"begin中\r\n国end", kOpener + "\r\n" + kFieldCode, 0},
       {"begin僜end",
        R"(d}{\fs16)" + kDoubleByteRun + R"(\'a8\'a8}{\fs16)" + kLetterRun + "ng}{" + kLetterRun +
@@ -205,9 +207,9 @@ TEST(PhoneticFieldDocument, SmallTextsThroughAllPasses) {
   const std::string endless = Document("begin中");
   EXPECT_EQ(endless.substr(endless.size() - kOpener.size()), kOpener);
   EXPECT_EQ(BraceDepth(endless).first, 4);
-  // Every start word and every end word counts, also inside a longer word.
-  EXPECT_EQ(Count(Document("beginbeginningfriend"), "{\\rtf1"), 2u);
-  EXPECT_EQ(Count(Document("beginfriendEND"), "HYPERLINK"), 2u);
+  // Every start word and every end word that stands as a word counts.
+  EXPECT_EQ(Count(Document("begin\r\nbegin，BEGAN\r\n"), "{\\rtf1"), 3u);
+  EXPECT_EQ(Count(Document("begin中end。END"), "HYPERLINK"), 2u);
 }
 
 // Reads the document back with a real word processor, where one is installed:

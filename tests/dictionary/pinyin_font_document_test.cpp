@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "app/core/conversion.h"
 #include "app/core/output_file.h"
 #include "tests/support/test_support.h"
+#include "tests/support/word_processor.h"
 
 namespace quillet {
 namespace {
@@ -58,21 +58,11 @@ TEST_F(PinyinFontDocument, MatchesTheExpectedFile) {
 // The word processor shows the character each font code names, in order,
 // with the plain digits and letters, one line per paragraph.
 TEST_F(PinyinFontDocument, OpensInAWordProcessor) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "LibreOffice (soffice) is not installed";
-  }
+  if (!testing::WordProcessorInstalled()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
   ASSERT_EQ(*error_, "");
-  const fs::path out = *dir_ / "text";
-  const std::string command = "soffice --headless --norestore -env:UserInstallation=file://" +
-                              (*dir_ / "profile").string() +
-                              " --convert-to 'txt:Text (encoded):UTF8' --outdir '" +
-                              out.string() + "' '" + Document().string() + "' >'" +
-                              (*dir_ / "soffice.log").string() + "' 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(*dir_ / "soffice.log");
-  std::string text = ReadFileBytes(out / "pyoutput.txt");
-  ASSERT_FALSE(text.empty()) << ReadFileBytes(*dir_ / "soffice.log");
-  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-  std::erase(text, '\r');
+  const std::string document[] = {ReadFileBytes(Document())};
+  std::string text = testing::WordProcessorTexts(document)[0];
+  ASSERT_FALSE(text.empty());
   while (text.ends_with('\n')) text.pop_back();
   EXPECT_EQ(text, "天下鎀长，中僝国。a鎀1\n啊丂啊＂ok＂2026！龥");
 }

@@ -1,0 +1,124 @@
+// The steps around the rows that keep the user's text whole: begin and end
+// spellings inside words, bare characters of the second option, delimiters
+// after control words, and the escapes of what no row converted.
+#include "app/core/conversion_steps.h"
+
+#include <gtest/gtest.h>
+
+#include "app/core/bare_characters.h"
+#include "app/core/marker_words.h"
+#include "app/core/row_application.h"
+#include "app/core/rtf_escapes.h"
+#include "tests/support/test_support.h"
+
+namespace quillet {
+namespace {
+
+using testing::S;
+using testing::U;
+
+constexpr OutputOption kFont = OutputOption::PinyinFont;
+constexpr OutputOption kField = OutputOption::PhoneticField;
+
+TEST(MarkerWords, OnlyWordsOfTheirOwnStayFindable) {
+  const struct {
+    OutputOption option;
+    const char* line;
+    const char* expected;  // "~" marks the separator
+  } cases[] = {
+      {kFont, "begin", "begin"},
+      {kFont, "begin中文end", "begin中文end"},
+      {kFont, "begin12 the end.", "begin12 the end."},
+      {kFont, "$end", "$end"},
+      {kFont, "friend", "frie~nd"},
+      {kFont, "beginner weekend", "b~eginner weeke~nd"},
+      {kFont, "Beginning ENDS", "B~eginning E~NDS"},
+      {kFont, "open door", "ope~n door"},   // only formed once spaces are deleted
+      {kFont, "e n d", "e ~n d"},
+      {kFont, "éend endé", "ée~nd e~ndé"},  // Latin letters beyond ASCII count
+      {kFont, "began", "began"},            // not a spelling of this option
+      {kField, "began BEGAN begann", "began BEGAN b~egann"},
+      {kField, "Begin", "Begin"},
+  };
+  for (const auto& c : cases) {
+    std::u16string out = SeparateMarkersInsideWords(U(c.line), c.option);
+    std::replace(out.begin(), out.end(), kWordSeparator, u'~');
+    EXPECT_EQ(S(out), c.expected) << c.line;
+  }
+}
+
+TEST(BareCharacters, BecomeGroupsWithABlankReading) {
+  std::vector<bool> set(0x10000, false);
+  for (char16_t c : std::u16string_view(u"(１a｜")) set[c] = true;
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"|^shǐ#始_|詞|(|", "|^shǐ#始_|^ #詞_|(|"},
+      {"||１||:|a|", "||１||^ #:_|a|"},
+      {"||｜||ê||丨||", "||｜||^ #ê_|^ #丨_|"},
+      {"|丨||a|", "^ #丨_|a|"},  // a plain unit no row sets in a field
+      {"^zhu#僝_😀\r\n們", "^zhu#僝_^ #😀_\r\n^ #們_"},
+      {"|^a#中_||^b#国_|", "|^a#中_||^b#国_|"},
+  };
+  for (const auto& c : cases) {
+    std::u16string text = U(c.text);
+    EXPECT_EQ(WrapBareCharacters(text, set), std::string(c.text) != c.expected) << c.text;
+    EXPECT_EQ(S(text), c.expected) << c.text;
+  }
+  std::u16string separated = std::u16string(u"|e|") + kWordSeparator + u"|n|";
+  EXPECT_FALSE(WrapBareCharacters(separated, std::vector<bool>(0x10000, true)));
+}
+
+TEST(ControlWords, AreKeptApartFromTheTextAfterThem) {
+  const struct {
+    const char* text;
+    ControlWordEnd end;
+  } endings[] = {
+      {"\\par", ControlWordEnd::kLetter}, {"x}\\fs48", ControlWordEnd::kDigit},
+      {"\\u-5", ControlWordEnd::kDigit},  {"\\'a1", ControlWordEnd::kNone},
+      {"\\\\par", ControlWordEnd::kNone}, {"\\\\\\par", ControlWordEnd::kLetter},
+      {"par", ControlWordEnd::kNone},     {"\\f1?", ControlWordEnd::kNone},
+  };
+  for (const auto& e : endings) EXPECT_EQ(EndingControlWord(U(e.text)), e.end) << e.text;
+
+  std::u16string text = u"$abc$\r\n$12$-5$\\f1$中";
+  ApplyRowInPlace(text, u"$", u"\\par", ControlWordEnd::kLetter);
+  EXPECT_EQ(text, u"\\par abc\\par\r\n\\par 12\\par -5\\par\\f1\\par中");
+  text = u"x12xa";
+  ApplyRowInPlace(text, u"x", u"\\fs48", ControlWordEnd::kDigit);
+  EXPECT_EQ(text, u"\\fs48 12\\fs48a");
+}
+
+TEST(RtfEscapes, WriteWhatNoRowConvertedAsUnicodeEscapes) {
+  const struct {
+    OutputOption option;
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {kFont, "\\f1 ab\r\n", "\\f1 ab\r\n"},
+      {kFont, "中😀\x01\t\x7F", "\\u20013?\\u-10179?\\u-8704?\\u1?\\u9?\\u127?"},
+      {kField, "們€😀", "\\u20497\\'82\\'83\\u8364??\\u-10179??\\u-8704??"},
+      {kField, "倉", "\\u20489\\'82\\'7d"},
+  };
+  for (const auto& c : cases) {
+    std::u16string text = U(c.text);
+    EscapeNonAscii(text, c.option);
+    EXPECT_EQ(S(text), c.expected) << c.text;
+  }
+}
+
+TEST(ConversionSteps, PrepareHoldsBackWhatTheRowsWouldTakeAndFinishGivesItBack) {
+  const ConversionSteps& font = StepsFor(testing::Table(), kFont);
+  const std::u16string prepared = font.Prepare(u"a|b{c}\\\uFDD0\uFDD1\r\nfriend");
+  EXPECT_EQ(prepared, std::u16string(u"a\uFDD1b\\{c\\}\\\\\uFFFD\uFFFD\r\nfrie") + kWordSeparator +
+                          u"nd");
+  std::u16string finished = u"a\uFDD1b";
+  font.Finish(finished);
+  EXPECT_EQ(finished, u"a|b");
+  // The second option keeps its bars and braces for its own rows.
+  EXPECT_EQ(StepsFor(testing::Table(), kField).Prepare(u"a|b{"), u"a|b{");
+}
+
+}  // namespace
+}  // namespace quillet
