@@ -1,6 +1,7 @@
 // Word rows whose readings other rows and known texts rely on: a later row
 // looks for what they write, repeats their find with the same replace, or
-// a text is read through them.
+// a text is read through them. Also two extended readings whose tones the
+// tone counts of their blocks settle.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,6 +53,8 @@ TEST(WordRowsReliedOn, Replaces) {
       {46035, "|^xīng#星_||^wéi#为_||^yè#夜_||^xiù#宿_|"},
       {46192, "|^wū#於_||^qì#缉_|"},
       {46358, "|^wéi#为_||^bì#费_||^zǎi#宰_|"},
+      {52847, "^dá#垯_"},
+      {62612, "^chì#麶_"},
   };
   for (const auto& r : rows) EXPECT_EQ(S(Table().DicTo[r.position]), r.replace) << r.position;
 }
