@@ -155,11 +155,10 @@ TEST(ExtendedReadingRows, SectionShape) {
 
 TEST(ExtendedReadingRows, ReadingForm) {
   // Every reading is one syllable with one precomposed tone letter, but for
-  // two empty ones and the unmarked ones: ten of the neutral tone, and 垯 and
-  // 麶, for which no source gives a tone.
+  // two empty ones and ten of the neutral tone.
   const std::set<int> empty = {54862, 56856};
-  const std::set<int> unmarked = {52452, 52645, 52695, 52696, 52847, 56233,
-                                  56645, 61491, 61697, 61755, 62612, 62616};
+  const std::set<int> unmarked = {52452, 52645, 52695, 52696, 56233,
+                                  56645, 61491, 61697, 61755, 62616};
   const std::set<int> plain_u_lue = {52187, 52767, 56732, 57169, 57440, 60899};
   for (int p = kFirstExtendedReadingRow; p <= kLastExtendedReadingRow; ++p) {
     const std::u16string_view reading = ReadingOf(Table().DicTo[p]);
@@ -197,9 +196,7 @@ TEST(ExtendedReadingRows, CountsPerBlock) {
       {51658, 52000, {82, 70, 76, 115}, 0, 0, 0, -1, -1},
       {52001, 52250, {57, 58, 41, 94}, 0, 0, 1, -1, 154},
       {52251, 52800, {145, 139, 84, 178}, 4, 0, 2, -1, -1},
-      // 垯 (52847) has no toned reading in any source: one unmarked row where
-      // a second tone was planned.
-      {52801, 53350, {141, 145, 88, 175}, 1, 0, 1, -1, -1},
+      {52801, 53350, {141, 146, 88, 175}, 0, 0, 1, -1, -1},
       {53351, 54000, {167, 198, 96, 189}, 0, 0, 3, -1, -1},
       {54001, 55000, {-1, -1, -1, -1}, 0, 1, -1, 531, -1},
       {55001, 56000, {-1, -1, -1, -1}, 0, 0, -1, 540, -1},
@@ -212,9 +209,8 @@ TEST(ExtendedReadingRows, CountsPerBlock) {
       {61001, 61500, {123, 138, 71, 167}, 1, 0, 1, 324, -1},
       {61501, 62000, {141, 145, 65, 147}, 2, 0, 1, 298, -1},
       {62001, 62375, {122, 107, 52, 94}, 0, 0, 0, -1, 167},
-      // 麶 (62612) has no toned reading in any source: one more unmarked row.
-      {62376, 62750, {124, 120, 39, 90}, 2, 0, 1, -1, -1},
-      {51658, 62750, {2802, 3075, 1701, 3501}, 12, 2, 28, -1, 392},
+      {62376, 62750, {124, 120, 39, 91}, 1, 0, 1, -1, -1},
+      {51658, 62750, {2802, 3076, 1701, 3502}, 10, 2, 28, -1, 392},
   };
   for (const auto& b : blocks) {
     int tones[4] = {};

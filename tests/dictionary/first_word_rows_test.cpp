@@ -225,14 +225,16 @@ TEST(FirstWordRows, CorrectedCharactersByReadingStretch) {
   EXPECT_EQ(stretch[2], 266);
 }
 
-// Inert rows: a unit of the find that neither the option's symbol pass nor an
-// earlier row's replace writes.
+// Inert rows: a unit of the find that neither the option's symbol pass nor the
+// replace of an earlier row that is not inert itself writes.
 // ("|……|" is one unit here: the symbol pass sets off each "…" alone.)
+// 倒背 (26484) is not among them: 23521 reads 背纤 bēi qiàn from the default
+// readings, so 背 holds bēi before it.
 TEST(FirstWordRows, InertRowsPerOption) {
   const struct {
     OutputOption option;
     int inert;
-  } options[] = {{kFont, 39}, {kField, 27}};
+  } options[] = {{kFont, 38}, {kField, 26}};
   for (const auto& o : options) {
     std::set<std::u16string> written;
     for (const auto& [character, reading] : testing::DefaultReadings()) {
@@ -249,6 +251,7 @@ TEST(FirstWordRows, InertRowsPerOption) {
       bool held = true;
       for (const auto& unit : UnitTexts(Table().DicFrom[i])) held = held && written.count(unit);
       if (i >= 25001) inert += !held;
+      if (!held) continue;
       // Marks are set off by the symbol pass alone; a row only passes them on.
       for (const auto& unit : UnitTexts(Table().DicTo[i])) {
         if (unit.size() > 1 && unit[1] == u'^') written.insert(unit);

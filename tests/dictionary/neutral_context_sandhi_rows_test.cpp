@@ -363,10 +363,10 @@ TEST(NeutralContextSandhiRows, AnnotationPassCases) {
       {"打算盘", "打dǎ 算suan 盘pán"},
       {"打官司", "打dǎ 官guān 司si"},
       {"端量", "端duān 量liáng"},
-      // A lower row reads 行道 háng dào first, so the rows for 行道 and
-      // its phrases here never meet xíng dào.
-      {"行道树", "行háng 道dào 树shù"},
-      {"人行道", "人rén 行háng 道dào"},
+      // A lower row reads 行道 háng dao; the phrase rows give xíng dào back
+      // and the repeated row for 行道 then reads it háng dao again.
+      {"行道树", "行háng 道dao 树shù"},
+      {"人行道", "人rén 行háng 道dao"},
       {"圪蹴", "圪gē 蹴cù"},
       {"光趟", "光guāng 趟tàng"},
       {"疙疸", "疙gē 疸da"},
@@ -492,7 +492,7 @@ TEST(NeutralContextSandhiRows, RowsThatMeetTheirOwnRun) {
   const struct {
     int first, last, font, field;
   } blocks[] = {
-      {28774, 29266, 357, 360},
+      {28774, 29266, 358, 361},
       {40503, 41000, 432, 432},
   };
   for (const auto& b : blocks) {

@@ -676,6 +676,7 @@ TEST(WordRows45001To46737, ReadingChangesByKind) {
       {46401, 46734, "没", "méi", "mò", 3},
       {46401, 46734, "费", "fèi", "bì", 3},
       {46401, 46734, "长", "cháng", "zhǎng", 3},
+      {46401, 46734, "知", "zhī", "zhì", 7},
       {46401, 46734, "识", "shí", "zhì", 3},
       {46401, 46734, "数", "shù", "shuò", 3},
       {46401, 46734, "齐", "qí", "zhāi", 2},
@@ -709,6 +710,30 @@ TEST(WordRows45001To46737, ReadingChangesByKind) {
       EXPECT_EQ(units[k].reading, fourth ? u"bú" : u"bù") << i;
     }
   }
+}
+
+// The classical phrases of 46001-46400: readings changed per row, and 为 read
+// wéi by the rows that can meet their find (the twelve others never do).
+TEST(WordRows45001To46737, ClassicalPhraseRowsChanges) {
+  int by_changes[4] = {};
+  for (int i = 46001; i <= 46400; ++i) ++by_changes[std::min<size_t>(Changes(i).size(), 3)];
+  EXPECT_EQ(by_changes[0], 0);
+  EXPECT_EQ(by_changes[1], 368);
+  EXPECT_EQ(by_changes[2], 27);
+  EXPECT_EQ(by_changes[3], 5);
+  const std::set<int> never = {46062, 46121, 46144, 46227, 46256, 46260,
+                               46289, 46295, 46318, 46345, 46374, 46385};
+  int wei = 0;
+  for (int i = 46001; i <= 46400; ++i) {
+    if (never.count(i)) continue;
+    for (const Change& c : Changes(i)) {
+      if (c.character == u"为" && c.from == u"wèi" && c.to == u"wéi") {
+        ++wei;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(wei, 67);
 }
 
 TEST(WordRows45001To46737, RowsThatChangeSeveralReadings) {
