@@ -76,9 +76,11 @@ TEST(WordRowsReliedOn, Texts) {
       {"一单县", "一yí 单shàn 县xiàn"},
   };
   testing::ExpectAnnotatedAlike(cases);
-  // No font-code row holds 缉 in qì: the first option keeps its group as text.
+  // No font-code row holds 缉 in qì: the first option keeps its group as text
+  // (its characters in Unicode escapes).
   const std::string document = testing::Converted("begin於缉end", OutputOption::PinyinFont);
-  EXPECT_NE(document.find("\\f1\\fs48\\u26044?^qì#缉_"), std::string::npos) << document;
+  EXPECT_NE(document.find("\\f1\\fs48\\u26044?^q\\u236?#\\u32521?_"), std::string::npos)
+      << document;
 }
 
 }  // namespace
