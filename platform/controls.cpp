@@ -2,8 +2,12 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QMovie>
@@ -21,6 +25,13 @@
 namespace platform {
 
 namespace {
+
+// Whether the clipboard, or the primary selection, holds text to paste. An X
+// clipboard without an owner yields data that offers no format at all.
+bool HasTextToPaste(QClipboard::Mode mode) {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
+  return data && data->hasText();
+}
 
 void ShowRtf(QTextEdit* box, const RtfDocument& doc) {
   auto* document = new QTextDocument(box);
@@ -155,8 +166,25 @@ void RichTextBox::SetFontSize(float points) {
   document()->setDefaultFont(f);
 }
 
+void RichTextBox::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Paste)) {
+    // Ctrl+Shift+Insert pastes the primary selection, where there is one.
+    QClipboard::Mode mode = QClipboard::Clipboard;
+    if (QGuiApplication::clipboard()->supportsSelection() && event->key() == Qt::Key_Insert &&
+        event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))
+      mode = QClipboard::Selection;
+    if (!HasTextToPaste(mode)) {
+      event->accept();
+      return;
+    }
+  }
+  QTextEdit::keyPressEvent(event);
+}
+
 void RichTextBox::mouseReleaseEvent(QMouseEvent* event) {
-  QTextEdit::mouseReleaseEvent(event);
+  // The middle button pastes the primary selection; with none, nothing happens.
+  if (event->button() != Qt::MiddleButton || HasTextToPaste(QClipboard::Selection))
+    QTextEdit::mouseReleaseEvent(event);
   int button = 0;
   if (event->button() == Qt::LeftButton) button = 1;
   if (event->button() == Qt::RightButton) button = 2;
