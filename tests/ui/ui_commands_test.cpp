@@ -152,8 +152,9 @@ TEST_F(Commands, UnwritableOutputFolderIsReportedAndNothingIsLost) {
   OpenFile(w, "begin中文end");
   w->MenuVell_Click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_FALSE(dialogs.messages[0].text.startsWith(QStringLiteral("替换结束")));
-  EXPECT_TRUE(dialogs.messages[0].text.contains(Folder() + "/no such folder/pyoutput.rtf"));
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("输出文件未能写入：") + Folder() +
+                                          "/no such folder/pyoutput.rtf\n文件或文件夹不存在。\n"
+                                          "转换结果仍可复制到剪贴板或另存为文件。");
   EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("系统提示"));
   const WindowState rest = StateOf(w);
   EXPECT_EQ(rest.option1Top, 6650);
@@ -189,11 +190,16 @@ TEST_F(Commands, OpenEnablesTheFourCommandsAndCancelChangesNothing) {
   EXPECT_FALSE(VellEnabled(w) || SaveEnabled(w) || w->MenuVell->isEnabled() || w->MenuSave->isEnabled());
   EXPECT_TRUE(w->CDlg.FileName.isEmpty());
 
-  // A file that cannot be read: reported, editor and commands as they were.
+  // A file that cannot be read: reported with its reason, editor and
+  // commands as they were.
   w->RTB->setPlainText(QStringLiteral("typed"));
-  dialogs.openAnswers.push_back(InFolder("missing.txt"));
+  QDir(Folder()).mkpath("folder.txt");
+  dialogs.openAnswers = {InFolder("missing.txt"), InFolder("folder.txt")};
   w->MenuOpen_Click();
-  ASSERT_EQ(dialogs.messages.size(), 1u);
+  w->MenuOpen_Click();
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_EQ(dialogs.messages[0].text, "文件未能打开：" + InFolder("missing.txt") + "\n文件或文件夹不存在。");
+  EXPECT_EQ(dialogs.messages[1].text, "文件未能打开：" + InFolder("folder.txt") + "\n这是一个文件夹，不是文件。");
   EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("系统提示"));
   EXPECT_EQ(S(w->RTB->Text()), "typed");
   EXPECT_FALSE(VellEnabled(w) || SaveEnabled(w));
@@ -254,6 +260,7 @@ TEST_F(Commands, SaveAsFailureAndCancelLoseNothing) {
   dialogs.saveAnswers.push_back(InFolder("no such folder/out.rtf"));
   w->MenuSave_Click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "文件未能保存：" + InFolder("no such folder/out.rtf") + "\n文件或文件夹不存在。");
   EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("系统提示"));
   EXPECT_EQ(w->OutText, result);
   EXPECT_EQ(S(w->RTB->Text()), "begin字end");
@@ -439,6 +446,7 @@ TEST_F(WebLink, UnwritableFolderStartsNothing) {
   Frmain* w = OpenMainWindow();
   w->Lblsb_Click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "无法打开网页：" + Folder() + "/missing/temp.url\n文件或文件夹不存在。");
   EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("系统提示"));
   QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
   EXPECT_EQ(ReadBytes(Folder() + "/args"), "<missing>");
