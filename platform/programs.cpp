@@ -53,20 +53,23 @@ QString WebOpenerProgram() {
 
 void SetWebOpenerProgram(const QString& program) { OpenerOverride() = program; }
 
-void StartWebOpener(const QString& shortcutPath, std::function<void(bool started)> done) {
+void StartWebOpener(const QString& shortcutPath, std::function<void(int exitStatus)> done) {
   // Owned by the application, not by a window: the opener may outlive the
   // window that started it.
   auto* process = new QProcess(QCoreApplication::instance());
   auto reported = std::make_shared<bool>(false);
-  auto finish = [process, reported, done](bool started) {
+  auto finish = [process, reported, done](int exitStatus) {
     if (*reported) return;
     *reported = true;
-    if (done) done(started);
+    if (done) done(exitStatus);
     process->deleteLater();
   };
-  QObject::connect(process, &QProcess::finished, process, [finish] { finish(true); });
+  QObject::connect(process, &QProcess::finished, process,
+                   [finish](int exitCode, QProcess::ExitStatus status) {
+                     finish(status == QProcess::NormalExit ? exitCode : -1);
+                   });
   QObject::connect(process, &QProcess::errorOccurred, process, [finish](QProcess::ProcessError error) {
-    if (error == QProcess::FailedToStart) finish(false);
+    if (error == QProcess::FailedToStart) finish(-1);
   });
   process->setProcessChannelMode(QProcess::ForwardedChannels);
   process->setInputChannelMode(QProcess::ForwardedInputChannel);

@@ -369,8 +369,14 @@ void Frmain::Lblsb_Click() {
     return;
   }
   ++RunningOpeners();
-  platform::StartWebOpener(path, [path](bool) {
+  platform::StartWebOpener(path, [path](int exitStatus) {
     if (--RunningOpeners() == 0) QFile::remove(path);
+    if (exitStatus == 0) return;
+    const QString reason = exitStatus == platform::kBrowserNotStarted
+                               ? QStringLiteral("未能启动系统的网页打开程序 xdg-open。")
+                               : QStringLiteral("打开网页的辅助程序未能完成。");
+    platform::MsgBox(QStringLiteral("无法打开网页：") + FromU16(kWebAddress) + u'\n' + reason,
+                     platform::MsgIcon::Exclamation);
   });
 }
 

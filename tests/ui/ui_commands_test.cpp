@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -426,7 +427,48 @@ TEST_F(WebLink, OpenerThatCannotStartStillRemovesTheShortcut) {
   Frmain* w = OpenMainWindow();
   w->Lblsb_Click();
   EXPECT_TRUE(WaitFor([&] { return !QFile::exists(InFolder("temp.url")); }));
+  ASSERT_TRUE(WaitFor([&] { return !dialogs.messages.empty(); }));
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("无法打开网页：https://quillet.example/\n打开网页的辅助程序未能完成。"));
   EXPECT_TRUE(w->isVisible());
+}
+
+// The opener beside the program: its exit status tells whether xdg-open started.
+TEST_F(WebLink, BrowserThatCannotStartIsReported) {
+  const QString opener = QStringLiteral(QUILLET_BINARY_DIR "/quillet-open-url");
+  const QString bin = Folder() + "/bin";
+  QDir().mkpath(bin);
+  WriteBytes(bin + "/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"" + (Folder() + "/opened").toStdString() + "\"\n");
+  QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  WriteBytes(InFolder("shortcut.url"), "[InternetShortcut]\r\nURL=https://quillet.example/\r\n");
+  const QByteArray path = qgetenv("PATH");
+  struct Case {
+    QString path;
+    int exitStatus;
+  } cases[] = {{bin + ":" + QString::fromLocal8Bit(path), 0}, {Folder() + "/nowhere", platform::kBrowserNotStarted}};
+  for (const Case& c : cases) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", c.path);
+    process.setProcessEnvironment(environment);
+    process.start(opener, {InFolder("shortcut.url")});
+    ASSERT_TRUE(process.waitForFinished(10000)) << c.path.toStdString();
+    EXPECT_EQ(process.exitCode(), c.exitStatus) << c.path.toStdString();
+  }
+  EXPECT_TRUE(WaitFor([&] { return QFile::exists(Folder() + "/opened"); }));
+  EXPECT_EQ(ReadBytes(Folder() + "/opened"), "https://quillet.example/");
+
+  // The link label with that opener and xdg-open nowhere to be found.
+  platform::SetWebOpenerProgram(opener);
+  Frmain* w = OpenMainWindow();
+  qputenv("PATH", (Folder() + "/nowhere").toLocal8Bit());
+  w->Lblsb_Click();  // starts the opener before it returns
+  qputenv("PATH", path);
+  ASSERT_TRUE(WaitFor([&] { return !dialogs.messages.empty(); }));
+  EXPECT_EQ(dialogs.messages[0].text,
+            QStringLiteral("无法打开网页：https://quillet.example/\n未能启动系统的网页打开程序 xdg-open。"));
+  EXPECT_EQ(dialogs.messages[0].icon, platform::MsgIcon::Exclamation);
+  EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("系统提示"));
+  EXPECT_FALSE(QFile::exists(InFolder("temp.url")));
 }
 
 TEST_F(WebLink, PlantedLinkIsNotFollowed) {
