@@ -2,8 +2,12 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QMovie>
@@ -12,8 +16,13 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/core/codepage936.h"
+#include "app/core/file_error_reason.h"
 #include "app/core/output_file.h"
 #include "platform/forms.h"
 #include "platform/rtf_reader.h"
@@ -21,6 +30,39 @@
 namespace platform {
 
 namespace {
+
+// Whether the clipboard, or the primary selection, holds text to paste. An X
+// clipboard without an owner yields data that offers no format at all.
+bool HasTextToPaste(QClipboard::Mode mode) {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
+  return data && data->hasText();
+}
+
+// Reads at most `limit` bytes of a file. Returns 0, or the errno value of the
+// failure, which says why in the user's words (QFile keeps only a text).
+int ReadFileUpTo(const QString& path, qint64 limit, QByteArray& bytes) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = 0;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    error = EISDIR;
+  } else {
+    char chunk[65536];
+    while (bytes.size() < limit) {
+      const auto wanted = static_cast<std::size_t>(std::min<qint64>(sizeof chunk, limit - bytes.size()));
+      const ssize_t n = ::read(fd, chunk, wanted);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error = errno;
+      if (n <= 0) break;
+      bytes.append(chunk, n);
+    }
+  }
+  ::close(fd);
+  return error;
+}
 
 void ShowRtf(QTextEdit* box, const RtfDocument& doc) {
   auto* document = new QTextDocument(box);
@@ -70,12 +112,9 @@ RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent) {
 }
 
 QString RichTextBox::LoadFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return file.errorString();
-  if (file.size() > kMaxLoadBytes)
-    return QStringLiteral("文件太大（超过 %1 MB），未能载入。").arg(kMaxLoadBytes / (1024 * 1024));
-  const QByteArray bytes = file.read(kMaxLoadBytes + 1);
-  if (file.error() != QFileDevice::NoError) return file.errorString();
+  QByteArray bytes;
+  const int error = ReadFileUpTo(path, kMaxLoadBytes + 1, bytes);
+  if (error != 0) return QString::fromStdString(quillet::FileErrorReason(error));
   if (bytes.size() > kMaxLoadBytes)
     return QStringLiteral("文件太大（超过 %1 MB），未能载入。").arg(kMaxLoadBytes / (1024 * 1024));
   const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -155,8 +194,25 @@ void RichTextBox::SetFontSize(float points) {
   document()->setDefaultFont(f);
 }
 
+void RichTextBox::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Paste)) {
+    // Ctrl+Shift+Insert pastes the primary selection, where there is one.
+    QClipboard::Mode mode = QClipboard::Clipboard;
+    if (QGuiApplication::clipboard()->supportsSelection() && event->key() == Qt::Key_Insert &&
+        event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))
+      mode = QClipboard::Selection;
+    if (!HasTextToPaste(mode)) {
+      event->accept();
+      return;
+    }
+  }
+  QTextEdit::keyPressEvent(event);
+}
+
 void RichTextBox::mouseReleaseEvent(QMouseEvent* event) {
-  QTextEdit::mouseReleaseEvent(event);
+  // The middle button pastes the primary selection; with none, nothing happens.
+  if (event->button() != Qt::MiddleButton || HasTextToPaste(QClipboard::Selection))
+    QTextEdit::mouseReleaseEvent(event);
   int button = 0;
   if (event->button() == Qt::LeftButton) button = 1;
   if (event->button() == Qt::RightButton) button = 2;

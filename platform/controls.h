@@ -19,7 +19,9 @@ namespace platform {
 // Files larger than this are not loaded into a rich-text box.
 inline constexpr qint64 kMaxLoadBytes = 8 * 1024 * 1024;
 
-// A multi-line rich-text edit control.
+// A multi-line rich-text edit control. A paste of nothing (no clipboard data,
+// or no primary selection for the middle button) does nothing: Qt 6.4's text
+// control crashes on clipboard data that offers no format at all.
 class RichTextBox : public QTextEdit {
   Q_OBJECT
  public:
@@ -46,6 +48,7 @@ class RichTextBox : public QTextEdit {
   void MouseUp(int button, int shift, int x, int y);
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 };
 

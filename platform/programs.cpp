@@ -4,16 +4,18 @@
 #include <QFile>
 #include <QProcess>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
+#include "app/core/file_error_reason.h"
 #include "platform/forms.h"
 
 namespace platform {
 
 namespace {
+
+QString Reason(int errorNumber) { return QString::fromStdString(quillet::FileErrorReason(errorNumber)); }
 
 QString& OpenerOverride() {
   static QString program;
@@ -24,22 +26,22 @@ QString& OpenerOverride() {
 
 QString WriteFileNoFollow(const QString& path, std::string_view bytes) {
   const QByteArray name = QFile::encodeName(path);
-  if (::unlink(name.constData()) != 0 && errno != ENOENT) return QString::fromLocal8Bit(std::strerror(errno));
+  if (::unlink(name.constData()) != 0 && errno != ENOENT) return Reason(errno);
   // O_EXCL with O_CREAT refuses to follow a link planted after the unlink.
   const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+  if (fd < 0) return Reason(errno);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const QString error = QString::fromLocal8Bit(std::strerror(errno));
+      const QString error = Reason(errno);
       ::close(fd);
       return error;
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+  if (::close(fd) != 0) return Reason(errno);
   return {};
 }
 
@@ -51,20 +53,23 @@ QString WebOpenerProgram() {
 
 void SetWebOpenerProgram(const QString& program) { OpenerOverride() = program; }
 
-void StartWebOpener(const QString& shortcutPath, std::function<void(bool started)> done) {
+void StartWebOpener(const QString& shortcutPath, std::function<void(int exitStatus)> done) {
   // Owned by the application, not by a window: the opener may outlive the
   // window that started it.
   auto* process = new QProcess(QCoreApplication::instance());
   auto reported = std::make_shared<bool>(false);
-  auto finish = [process, reported, done](bool started) {
+  auto finish = [process, reported, done](int exitStatus) {
     if (*reported) return;
     *reported = true;
-    if (done) done(started);
+    if (done) done(exitStatus);
     process->deleteLater();
   };
-  QObject::connect(process, &QProcess::finished, process, [finish] { finish(true); });
+  QObject::connect(process, &QProcess::finished, process,
+                   [finish](int exitCode, QProcess::ExitStatus status) {
+                     finish(status == QProcess::NormalExit ? exitCode : -1);
+                   });
   QObject::connect(process, &QProcess::errorOccurred, process, [finish](QProcess::ProcessError error) {
-    if (error == QProcess::FailedToStart) finish(false);
+    if (error == QProcess::FailedToStart) finish(-1);
   });
   process->setProcessChannelMode(QProcess::ForwardedChannels);
   process->setInputChannelMode(QProcess::ForwardedInputChannel);

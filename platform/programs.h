@@ -18,10 +18,14 @@ QString WriteFileNoFollow(const QString& path, std::string_view bytes);
 QString WebOpenerProgram();
 void SetWebOpenerProgram(const QString& program);  // empty: the one beside the program
 
+// The opener's exit status when it could not start the desktop's opener
+// (xdg-open); 0 means that one has started.
+inline constexpr int kBrowserNotStarted = 3;
+
 // Starts the opener with the shortcut file as its one argument (an argument
 // vector: no shell sees the path) and returns at once. `done` runs on the
-// window thread when the opener has ended or could not be started; `started`
-// is false in the latter case.
-void StartWebOpener(const QString& shortcutPath, std::function<void(bool started)> done);
+// window thread when the opener has ended, with its exit status, or with -1
+// when it could not be started or did not end by itself.
+void StartWebOpener(const QString& shortcutPath, std::function<void(int exitStatus)> done);
 
 }  // namespace platform

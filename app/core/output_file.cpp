@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "app/core/codepage936.h"
+#include "app/core/file_error_reason.h"
 
 namespace quillet {
 
@@ -23,12 +23,12 @@ std::u16string OutputPath(std::u16string_view outputDir, const std::filesystem::
 
 std::string WriteFileBytes(const std::filesystem::path& path, std::string_view bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return std::strerror(errno);
+  if (!file) return FileErrorReason(errno);
   const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
   const int writeErrno = errno;
   const bool failed = written != bytes.size() || std::ferror(file);
-  if (std::fclose(file) != 0 && !failed) return std::strerror(errno);
-  if (failed) return std::strerror(writeErrno ? writeErrno : EIO);
+  if (std::fclose(file) != 0 && !failed) return FileErrorReason(errno);
+  if (failed) return FileErrorReason(writeErrno ? writeErrno : EIO);
   return {};
 }
 

@@ -17,7 +17,7 @@ std::filesystem::path ToFsPath(std::u16string_view path);
 std::u16string FromFsPath(const std::filesystem::path& path);
 
 // Replaces the file with the given bytes. Returns an empty string on success,
-// else a description of what failed.
+// else why it failed (FileErrorReason, UTF-8).
 std::string WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 
 // pyoutput.rtf: the text followed by CR LF, in code page 936.

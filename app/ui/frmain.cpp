@@ -263,7 +263,7 @@ void Frmain::MenuVell_Click() {
   } else {
     // The result stays in OutText for the copy button and save-as.
     platform::MsgBox(QStringLiteral("输出文件未能写入：") + FromU16(path) + QStringLiteral("\n") +
-                         QString::fromLocal8Bit(error) +
+                         QString::fromStdString(error) +
                          QStringLiteral("\n转换结果仍可复制到剪贴板或另存为文件。"),
                      platform::MsgIcon::Critical);
   }
@@ -316,7 +316,7 @@ void Frmain::SaveTextLines(std::u16string text, const QString& fileName) {
   }
   const std::string error = WriteFileBytes(ToFsPath(fileName.toStdU16String()), bytes);
   if (!error.empty())
-    platform::MsgBox(QStringLiteral("文件未能保存：") + fileName + QStringLiteral("\n") + QString::fromLocal8Bit(error),
+    platform::MsgBox(QStringLiteral("文件未能保存：") + fileName + QStringLiteral("\n") + QString::fromStdString(error),
                      platform::MsgIcon::Critical);
 }
 
@@ -369,8 +369,14 @@ void Frmain::Lblsb_Click() {
     return;
   }
   ++RunningOpeners();
-  platform::StartWebOpener(path, [path](bool) {
+  platform::StartWebOpener(path, [path](int exitStatus) {
     if (--RunningOpeners() == 0) QFile::remove(path);
+    if (exitStatus == 0) return;
+    const QString reason = exitStatus == platform::kBrowserNotStarted
+                               ? QStringLiteral("未能启动系统的网页打开程序 xdg-open。")
+                               : QStringLiteral("打开网页的辅助程序未能完成。");
+    platform::MsgBox(QStringLiteral("无法打开网页：") + FromU16(kWebAddress) + u'\n' + reason,
+                     platform::MsgIcon::Exclamation);
   });
 }
 

@@ -2,9 +2,12 @@
 #include <QApplication>
 
 #include "app/ui/frmface.h"
+#include "platform/qt_chinese_texts.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  if (!platform::UseChineseQtTexts())
+    qWarning("qtbase_zh_CN.qm not found (package qt6-translations-l10n): Qt's dialogs stay English");
   app.setWindowIcon(QIcon(QStringLiteral(":/images/icon.png")));
   auto* splash = new quillet::ui::Frmface;
   splash->Load();

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -152,8 +153,9 @@ TEST_F(Commands, UnwritableOutputFolderIsReportedAndNothingIsLost) {
   OpenFile(w, "begin中文end");
   w->MenuVell_Click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_FALSE(dialogs.messages[0].text.startsWith(QStringLiteral("替换结束")));
-  EXPECT_TRUE(dialogs.messages[0].text.contains(Folder() + "/no such folder/pyoutput.rtf"));
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("输出文件未能写入：") + Folder() +
+                                          "/no such folder/pyoutput.rtf\n文件或文件夹不存在。\n"
+                                          "转换结果仍可复制到剪贴板或另存为文件。");
   EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("系统提示"));
   const WindowState rest = StateOf(w);
   EXPECT_EQ(rest.option1Top, 6650);
@@ -189,11 +191,16 @@ TEST_F(Commands, OpenEnablesTheFourCommandsAndCancelChangesNothing) {
   EXPECT_FALSE(VellEnabled(w) || SaveEnabled(w) || w->MenuVell->isEnabled() || w->MenuSave->isEnabled());
   EXPECT_TRUE(w->CDlg.FileName.isEmpty());
 
-  // A file that cannot be read: reported, editor and commands as they were.
+  // A file that cannot be read: reported with its reason, editor and
+  // commands as they were.
   w->RTB->setPlainText(QStringLiteral("typed"));
-  dialogs.openAnswers.push_back(InFolder("missing.txt"));
+  QDir(Folder()).mkpath("folder.txt");
+  dialogs.openAnswers = {InFolder("missing.txt"), InFolder("folder.txt")};
   w->MenuOpen_Click();
-  ASSERT_EQ(dialogs.messages.size(), 1u);
+  w->MenuOpen_Click();
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_EQ(dialogs.messages[0].text, "文件未能打开：" + InFolder("missing.txt") + "\n文件或文件夹不存在。");
+  EXPECT_EQ(dialogs.messages[1].text, "文件未能打开：" + InFolder("folder.txt") + "\n这是一个文件夹，不是文件。");
   EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("系统提示"));
   EXPECT_EQ(S(w->RTB->Text()), "typed");
   EXPECT_FALSE(VellEnabled(w) || SaveEnabled(w));
@@ -254,6 +261,7 @@ TEST_F(Commands, SaveAsFailureAndCancelLoseNothing) {
   dialogs.saveAnswers.push_back(InFolder("no such folder/out.rtf"));
   w->MenuSave_Click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "文件未能保存：" + InFolder("no such folder/out.rtf") + "\n文件或文件夹不存在。");
   EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("系统提示"));
   EXPECT_EQ(w->OutText, result);
   EXPECT_EQ(S(w->RTB->Text()), "begin字end");
@@ -419,7 +427,48 @@ TEST_F(WebLink, OpenerThatCannotStartStillRemovesTheShortcut) {
   Frmain* w = OpenMainWindow();
   w->Lblsb_Click();
   EXPECT_TRUE(WaitFor([&] { return !QFile::exists(InFolder("temp.url")); }));
+  ASSERT_TRUE(WaitFor([&] { return !dialogs.messages.empty(); }));
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("无法打开网页：https://quillet.example/\n打开网页的辅助程序未能完成。"));
   EXPECT_TRUE(w->isVisible());
+}
+
+// The opener beside the program: its exit status tells whether xdg-open started.
+TEST_F(WebLink, BrowserThatCannotStartIsReported) {
+  const QString opener = QStringLiteral(QUILLET_BINARY_DIR "/quillet-open-url");
+  const QString bin = Folder() + "/bin";
+  QDir().mkpath(bin);
+  WriteBytes(bin + "/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"" + (Folder() + "/opened").toStdString() + "\"\n");
+  QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  WriteBytes(InFolder("shortcut.url"), "[InternetShortcut]\r\nURL=https://quillet.example/\r\n");
+  const QByteArray path = qgetenv("PATH");
+  struct Case {
+    QString path;
+    int exitStatus;
+  } cases[] = {{bin + ":" + QString::fromLocal8Bit(path), 0}, {Folder() + "/nowhere", platform::kBrowserNotStarted}};
+  for (const Case& c : cases) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", c.path);
+    process.setProcessEnvironment(environment);
+    process.start(opener, {InFolder("shortcut.url")});
+    ASSERT_TRUE(process.waitForFinished(10000)) << c.path.toStdString();
+    EXPECT_EQ(process.exitCode(), c.exitStatus) << c.path.toStdString();
+  }
+  EXPECT_TRUE(WaitFor([&] { return QFile::exists(Folder() + "/opened"); }));
+  EXPECT_EQ(ReadBytes(Folder() + "/opened"), "https://quillet.example/");
+
+  // The link label with that opener and xdg-open nowhere to be found.
+  platform::SetWebOpenerProgram(opener);
+  Frmain* w = OpenMainWindow();
+  qputenv("PATH", (Folder() + "/nowhere").toLocal8Bit());
+  w->Lblsb_Click();  // starts the opener before it returns
+  qputenv("PATH", path);
+  ASSERT_TRUE(WaitFor([&] { return !dialogs.messages.empty(); }));
+  EXPECT_EQ(dialogs.messages[0].text,
+            QStringLiteral("无法打开网页：https://quillet.example/\n未能启动系统的网页打开程序 xdg-open。"));
+  EXPECT_EQ(dialogs.messages[0].icon, platform::MsgIcon::Exclamation);
+  EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("系统提示"));
+  EXPECT_FALSE(QFile::exists(InFolder("temp.url")));
 }
 
 TEST_F(WebLink, PlantedLinkIsNotFollowed) {
@@ -439,6 +488,7 @@ TEST_F(WebLink, UnwritableFolderStartsNothing) {
   Frmain* w = OpenMainWindow();
   w->Lblsb_Click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "无法打开网页：" + Folder() + "/missing/temp.url\n文件或文件夹不存在。");
   EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("系统提示"));
   QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
   EXPECT_EQ(ReadBytes(Folder() + "/args"), "<missing>");

@@ -236,6 +236,7 @@ TEST_F(MainWindow, MissingHelpDocumentIsReported) {
   Frmain* w = OpenMainWindow();
   w->Menuhlp_Click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "帮助文件未能打开：" + InFolder("data/readme.rtf") + "\n文件或文件夹不存在。");
   EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("系统提示"));
   EXPECT_NE(ui::HelpWindow(), nullptr);
   EXPECT_TRUE(w->isVisible());

@@ -141,14 +141,14 @@ TEST_F(RichTextBoxLoad, ShowsRtfFormattedAndOtherFilesAsCodePage936) {
 TEST_F(RichTextBoxLoad, RefusesMissingAndHugeFilesKeepingItsContent) {
   platform::RichTextBox box;
   box.setPlainText(QStringLiteral("kept"));
-  EXPECT_NE(box.LoadFile(InFolder("missing.txt")), QString());
+  EXPECT_EQ(box.LoadFile(InFolder("missing.txt")), QStringLiteral("文件或文件夹不存在。"));
   {
     QFile huge(InFolder("huge.txt"));
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
     ASSERT_TRUE(huge.resize(100LL * 1024 * 1024));  // sparse: costs no disk
   }
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_NE(box.LoadFile(InFolder("huge.txt")), QString());
+  EXPECT_EQ(box.LoadFile(InFolder("huge.txt")), QStringLiteral("文件太大（超过 8 MB），未能载入。"));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(S(box.Text()), "kept");
 }

@@ -1,0 +1,32 @@
+#include "app/core/file_error_reason.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace quillet {
+
+std::string FileErrorReason(int errorNumber) {
+  switch (errorNumber) {
+    case ENOENT: return "文件或文件夹不存在。";
+    case ENOTDIR: return "路径中有一部分不是文件夹。";
+    case EISDIR: return "这是一个文件夹，不是文件。";
+    case EACCES: return "没有权限访问该文件或文件夹。";
+    case EPERM: return "系统不允许此操作。";
+    case EROFS: return "文件系统是只读的，不能写入。";
+    case ENOSPC: return "磁盘空间已满。";
+    case EDQUOT: return "磁盘配额已用完。";
+    case EFBIG: return "文件太大。";
+    case ENAMETOOLONG: return "文件名太长。";
+    case ETXTBSY: return "文件正被作为程序运行，不能写入。";
+    case EBUSY: return "文件或设备正忙。";
+    case EMFILE:
+    case ENFILE: return "打开的文件太多。";
+    case EIO: return "读写磁盘时出错。";
+    case ELOOP: return "符号链接层数太多。";
+    case EEXIST: return "文件已存在。";
+    case ENOMEM: return "内存不足。";
+    default: return std::strerror(errorNumber);
+  }
+}
+
+}  // namespace quillet

@@ -1,0 +1,13 @@
+// Why a file could not be read or written, in words a Chinese user reads.
+#pragma once
+
+#include <string>
+
+namespace quillet {
+
+// The reason for an errno value, in Chinese (UTF-8), for the line that follows
+// a failure message and its path. A value without a Chinese text of its own
+// keeps the system's text.
+std::string FileErrorReason(int errorNumber);
+
+}  // namespace quillet
