@@ -39,10 +39,16 @@ std::u16string ConvertLiteral(const DictionaryTable& table, std::u16string_view 
   return out;
 }
 
+void Convert(const DictionaryTable& table, std::u16string_view text, OutputOption option,
+             DocumentSink& sink, const ProgressReport& progress) {
+  EngineFor(table, option).Run(text, sink);
+  // The passes ran line by line; the report still walks every pass position.
+  if (progress) WalkPasses(option, progress, [](int) {});
+}
+
 std::u16string Convert(const DictionaryTable& table, std::u16string_view text, OutputOption option,
                        const ProgressReport& progress) {
   std::u16string out = EngineFor(table, option).Run(text);
-  // The passes ran line by line; the report still walks every pass position.
   if (progress) WalkPasses(option, progress, [](int) {});
   return out;
 }

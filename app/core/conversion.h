@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/core/dictionary_table.h"
+#include "app/core/document_sink.h"
 #include "app/core/passes.h"
 
 namespace quillet {
@@ -22,7 +23,13 @@ using ProgressReport = std::function<void(int value)>;
 std::u16string ConvertLiteral(const DictionaryTable& table, std::u16string_view text,
                               OutputOption option, const ProgressReport& progress = {});
 
-// The conversion the program uses.
+// The conversion the program uses: the document, in code page 936, handed
+// to the sink as it comes (it is ASCII: every other character is written as
+// an RTF escape).
+void Convert(const DictionaryTable& table, std::u16string_view text, OutputOption option,
+             DocumentSink& sink, const ProgressReport& progress = {});
+
+// The same, the whole document at once.
 std::u16string Convert(const DictionaryTable& table, std::u16string_view text,
                        OutputOption option, const ProgressReport& progress = {});
 

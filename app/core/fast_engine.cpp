@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <climits>
 #include <deque>
 #include <cstdint>
@@ -14,7 +16,6 @@
 #include <utility>
 
 #include "app/core/hanzi_pairs.h"
-#include "app/core/huge_pages.h"
 #include "app/core/piece_line.h"
 #include "app/core/row_application.h"
 
@@ -39,8 +40,8 @@ struct FastEngine::Scratch {
   std::u16string text;
 };
 
-FastEngine::FastEngine(const DictionaryTable& table, OutputOption option)
-    : steps_(StepsFor(table, option)) {
+FastEngine::FastEngine(const DictionaryTable& table, OutputOption option, std::size_t stretch)
+    : table_(table), option_(option), stretch_(stretch), steps_(StepsFor(table, option)) {
   // How many finds hold each unit: the fewer, the better a key it makes.
   std::vector<std::uint32_t> findsHolding(kUnits, 0);
   // The rows that can change a text, in order; a text step is held as minus
@@ -284,85 +285,138 @@ bool FastEngine::ConvertLine(std::u16string_view text, Scratch& s) const {
   return needsFinishing;
 }
 
-std::u16string FastEngine::Run(std::u16string_view text) const {
-  // Lines and the breaks between them; breaks are never touched by a row.
-  std::vector<std::pair<std::size_t, std::size_t>> spans;  // [begin, end) of each line
-  std::size_t begin = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' || text[i] == u'\n') {
-      spans.emplace_back(begin, i);
-      begin = i + 1;
-    }
-  }
-  spans.emplace_back(begin, text.size());
+const StretchBorders& FastEngine::Borders() const {
+  std::call_once(bordersBuilt_,
+                 [&] { borders_ = std::make_unique<StretchBorders>(table_, option_); });
+  return *borders_;
+}
 
-  // Longest lines first, each taken by whichever worker is free next.
-  std::vector<std::size_t> order(spans.size());
-  for (std::size_t l = 0; l < order.size(); ++l) order[l] = l;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return spans[a].second - spans[a].first > spans[b].second - spans[b].first;
-  });
-  // Threads only pay off beyond a few thousand characters.
+namespace {
+
+// A stretch of the prepared text and the line break that follows it.
+struct Item {
+  std::size_t begin;
+  std::size_t end;
+  std::u16string_view lineBreak;
+};
+
+}  // namespace
+
+void FastEngine::Run(std::u16string_view text, DocumentSink& sink) const {
+  // Every line prepared as a whole (the begin and end words are judged on
+  // the line), then cut where no row can act across.
+  std::u16string prepared;
+  prepared.reserve(text.size() + text.size() / 8);
+  std::vector<Item> items;
+  std::vector<std::size_t> cuts;
+  std::size_t begin = 0;
+  while (begin <= text.size()) {
+    std::size_t end = begin;
+    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+    const std::size_t at = prepared.size();
+    prepared += steps_.Prepare(text.substr(begin, end - begin));
+    const std::u16string_view line = std::u16string_view(prepared).substr(at);
+    if (line.size() / 2 >= stretch_) Borders().Cuts(line, stretch_, cuts);
+    else cuts.clear();
+    std::size_t from = at;
+    for (std::size_t cut : cuts) {
+      items.push_back({from, at + cut, {}});
+      from = at + cut;
+    }
+    const std::size_t breakLength = end == text.size() ? 0 : 1;
+    items.push_back({from, prepared.size(), text.substr(end, breakLength)});
+    if (end == text.size()) break;
+    begin = end + 1;
+  }
+
   const std::size_t workers =
       text.size() < 4096
           ? 1
           : std::clamp<std::size_t>(
-                std::min<std::size_t>(std::thread::hardware_concurrency(), spans.size()), 1, 8);
-
-  // Each worker writes its lines one after another into large buffers of its
-  // own; the result is put together from them at the end.
-  struct Placed {
-    const std::u16string* buffer = nullptr;
-    std::size_t offset = 0;
-    std::size_t length = 0;
+                std::min<std::size_t>(std::thread::hardware_concurrency(), items.size()), 1, 8);
+  // Converted stretches wait in a ring of slots until they are written; a
+  // worker goes no further ahead of the writer than the ring allows.
+  const std::size_t window = workers * 8;
+  struct Slot {
+    std::string bytes;
+    bool ready = false;
   };
-  std::vector<Placed> placed(spans.size());
-  std::vector<std::deque<std::u16string>> buffers(workers);
-  // Large enough for a worker's share of a long text (a result runs to a few
-  // dozen times its text); small texts get small buffers.
-  const std::size_t bufferUnits =
-      std::min<std::size_t>(std::size_t{4} << 20, 32 * text.size() / workers + 4096);
+  std::vector<Slot> slots(window);
+  std::mutex mutex;
+  std::condition_variable slotReady;
+  std::condition_variable slotFree;
+  std::size_t written = 0;  // items handed to the sink
   std::atomic<std::size_t> taken{0};
-  auto work = [&](std::size_t worker) {
-    Scratch scratch;
-    std::deque<std::u16string>& own = buffers[worker];
-    for (std::size_t k = taken++; k < order.size(); k = taken++) {
-      const std::size_t l = order[k];
-      const std::u16string prepared =
-          steps_.Prepare(text.substr(spans[l].first, spans[l].second - spans[l].first));
-      if (ConvertLine(prepared, scratch)) {
-        scratch.text.clear();
-        scratch.line.AppendTo(scratch.text);
-        steps_.Finish(scratch.text);
-        scratch.line.Assign(scratch.text);
-      }
-      const std::size_t length = scratch.line.size();
-      if (own.empty() || own.back().capacity() - own.back().size() < length) {
-        own.emplace_back().reserve(std::max(bufferUnits, length));
-        AdviseHugePages(own.back().data(), own.back().capacity() * sizeof(char16_t));
-      }
-      placed[l] = {&own.back(), own.back().size(), length};
-      scratch.line.AppendTo(own.back());
+  std::exception_ptr failure;
+  bool stop = false;
+
+  auto convert = [&](const Item& item, Scratch& scratch, std::string& bytes) {
+    bytes.clear();
+    const std::u16string_view stretch =
+        std::u16string_view(prepared).substr(item.begin, item.end - item.begin);
+    if (ConvertLine(stretch, scratch)) {
+      scratch.text.clear();
+      scratch.line.AppendTo(scratch.text);
+      steps_.Finish(scratch.text);
+      bytes.assign(scratch.text.begin(), scratch.text.end());
+    } else {
+      scratch.line.AppendAsciiTo(bytes);
     }
   };
-  if (workers == 1) {
-    work(0);
-  } else {
-    std::vector<std::thread> threads;
-    for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work, w);
-    for (std::thread& t : threads) t.join();
+  auto work = [&] {
+    try {
+      Scratch scratch;
+      std::string bytes;
+      for (std::size_t k = taken++; k < items.size(); k = taken++) {
+        convert(items[k], scratch, bytes);
+        std::unique_lock<std::mutex> lock(mutex);
+        slotFree.wait(lock, [&] { return stop || k < written + window; });
+        if (stop) return;
+        Slot& slot = slots[k % window];
+        slot.bytes.swap(bytes);
+        slot.ready = true;
+        slotReady.notify_all();
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!failure) failure = std::current_exception();
+      stop = true;
+      slotReady.notify_all();
+      slotFree.notify_all();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work);
+  try {
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      Slot& slot = slots[k % window];
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        slotReady.wait(lock, [&] { return stop || slot.ready; });
+        if (stop) break;
+      }
+      sink.Append(slot.bytes);
+      const std::u16string_view lineBreak = items[k].lineBreak;
+      if (!lineBreak.empty()) sink.Append(lineBreak[0] == u'\r' ? "\r" : "\n");
+      std::lock_guard<std::mutex> lock(mutex);
+      slot.ready = false;
+      written = k + 1;
+      slotFree.notify_all();
+    }
+  } catch (...) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!failure) failure = std::current_exception();
+    stop = true;
+    slotFree.notify_all();
   }
+  for (std::thread& t : threads) t.join();
+  if (failure) std::rethrow_exception(failure);
+}
 
-  std::size_t total = 0;
-  for (const Placed& p : placed) total += p.length + 1;
-  std::u16string out;
-  out.reserve(total);
-  AdviseHugePages(out.data(), out.capacity() * sizeof(char16_t));
-  for (std::size_t l = 0; l < placed.size(); ++l) {
-    if (placed[l].length > 0) out.append(*placed[l].buffer, placed[l].offset, placed[l].length);
-    if (l + 1 < placed.size()) out.push_back(text[spans[l].second]);
-  }
-  return out;
+std::u16string FastEngine::Run(std::u16string_view text) const {
+  StringSink sink;
+  Run(text, sink);
+  return std::u16string(sink.Bytes().begin(), sink.Bytes().end());
 }
 
 const FastEngine& EngineFor(const DictionaryTable& table, OutputOption option) {

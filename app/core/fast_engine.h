@@ -15,6 +15,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,15 +24,25 @@
 #include "app/core/control_words.h"
 #include "app/core/conversion_steps.h"
 #include "app/core/dictionary_table.h"
+#include "app/core/document_sink.h"
 #include "app/core/passes.h"
+#include "app/core/stretches.h"
 
 namespace quillet {
 
 class FastEngine {
  public:
-  FastEngine(const DictionaryTable& table, OutputOption option);
+  // A line of at least twice `stretch` units is cut into stretches of about
+  // that length where no row can act across (stretches.h).
+  static constexpr std::size_t kStretch = 512;
+  FastEngine(const DictionaryTable& table, OutputOption option, std::size_t stretch = kStretch);
 
-  // Converts the text through every step and every pass of the option.
+  // Converts the text through every step and every pass of the option and
+  // hands the document to the sink in order; lines, and stretches of long
+  // lines, are converted in parallel while earlier ones are written. The
+  // document is ASCII: every other character is written as an RTF escape.
+  void Run(std::u16string_view text, DocumentSink& sink) const;
+  // The whole document at once.
   std::u16string Run(std::u16string_view text) const;
 
   struct Row {
@@ -65,7 +77,15 @@ class FastEngine {
   // unit that the finishing step changes.
   bool ConvertLine(std::u16string_view text, Scratch& scratch) const;
 
+  // Where long lines may be cut, worked out when the first long line comes.
+  const StretchBorders& Borders() const;
+
+  const DictionaryTable& table_;
+  OutputOption option_;
+  std::size_t stretch_;
   const ConversionSteps& steps_;
+  mutable std::once_flag bordersBuilt_;
+  mutable std::unique_ptr<StretchBorders> borders_;
   std::vector<Row> rows_;  // the option's rows that can change a text, in order
   std::vector<Batch> batches_;
   std::vector<std::uint32_t> pairs_;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <stdexcept>
 
 #include "app/core/codepage936.h"
 #include "app/core/file_error_reason.h"
@@ -36,6 +37,41 @@ std::string WriteOutputFile(const std::filesystem::path& path, std::u16string_vi
   std::string bytes = EncodeCp936(outText);
   bytes.append("\r\n");
   return WriteFileBytes(path, bytes);
+}
+
+namespace {
+
+// Writes through the C library's buffer; a failed write stops the document.
+class FileSink : public DocumentSink {
+ public:
+  explicit FileSink(std::FILE* file) : file_(file) {}
+  void Append(std::string_view bytes) override {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+      throw std::runtime_error(FileErrorReason(errno ? errno : EIO));
+    }
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+}  // namespace
+
+std::string WriteOutputFile(const std::filesystem::path& path,
+                            const std::function<void(DocumentSink&)>& produce) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return FileErrorReason(errno);
+  std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
+  FileSink sink(file);
+  try {
+    produce(sink);
+    sink.Append("\r\n");
+  } catch (const std::runtime_error& e) {
+    std::fclose(file);
+    return e.what();
+  }
+  if (std::fclose(file) != 0) return FileErrorReason(errno);
+  return {};
 }
 
 std::u16string WithCrLfLineBreaks(std::u16string_view text) {

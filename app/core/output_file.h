@@ -2,8 +2,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "app/core/document_sink.h"
 
 namespace quillet {
 
@@ -22,6 +25,12 @@ std::string WriteFileBytes(const std::filesystem::path& path, std::string_view b
 
 // pyoutput.rtf: the text followed by CR LF, in code page 936.
 std::string WriteOutputFile(const std::filesystem::path& path, std::u16string_view outText);
+
+// pyoutput.rtf written as a document comes: `produce` hands the document to
+// the sink it is given, and CR LF follows. Returns an empty string on
+// success, else why the file could not be written.
+std::string WriteOutputFile(const std::filesystem::path& path,
+                            const std::function<void(DocumentSink&)>& produce);
 
 // Editor text with every line break (CR LF, lone CR, lone LF) as CR LF, the
 // form in which the editor hands its text over.

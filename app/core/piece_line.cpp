@@ -73,6 +73,10 @@ void PieceLine::AppendTo(std::u16string& out) const {
   for (const Piece& piece : pieces_) out.append(piece.text);
 }
 
+void PieceLine::AppendAsciiTo(std::string& out) const {
+  for (const Piece& piece : pieces_) out.append(piece.text.begin(), piece.text.end());
+}
+
 bool PieceLine::EqualAt(std::size_t piece, std::size_t position, std::u16string_view find) const {
   while (start_[piece] > position) --piece;
   std::size_t done = 0;

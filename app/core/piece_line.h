@@ -21,6 +21,8 @@ class PieceLine {
   void Assign(std::u16string_view text);
   std::size_t size() const { return start_.back(); }
   void AppendTo(std::u16string& out) const;
+  // For a line of ASCII units: appends them as bytes.
+  void AppendAsciiTo(std::string& out) const;
 
   // Start positions of the leftmost non-overlapping occurrences of find, found
   // through its unit at keyOffset.

@@ -63,10 +63,11 @@ int main(int argc, char** argv) {
 
   quillet::DictionaryTable table;
   quillet::LoadDictionary(table);
-  const std::u16string out = quillet::Convert(
-      table, text,
-      option == 1 ? quillet::OutputOption::PinyinFont : quillet::OutputOption::PhoneticField);
-  const std::string error = quillet::WriteOutputFile(paths[1], out);
+  const auto outputOption =
+      option == 1 ? quillet::OutputOption::PinyinFont : quillet::OutputOption::PhoneticField;
+  const std::string error = quillet::WriteOutputFile(paths[1], [&](quillet::DocumentSink& sink) {
+    quillet::Convert(table, text, outputOption, sink);
+  });
   if (!error.empty()) {
     std::fprintf(stderr, "quillet-convert: cannot write %s: %s\n", paths[1], error.c_str());
     return 1;

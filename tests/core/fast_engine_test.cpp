@@ -80,6 +80,8 @@ std::vector<std::u16string> Pieces() {
 
 TEST(FastEngine, MatchesTheLiteralAlgorithmOnGeneratedTexts) {
   const std::vector<std::u16string> pieces = Pieces();
+  const FastEngine cutEverywhere[] = {FastEngine(testing::Table(), kOptions[0], 1),
+                                      FastEngine(testing::Table(), kOptions[1], 1)};
   constexpr int kTexts = 2000;
   const unsigned workers = std::max(2u, std::thread::hardware_concurrency());
   std::vector<std::string> failures(workers);
@@ -92,11 +94,13 @@ TEST(FastEngine, MatchesTheLiteralAlgorithmOnGeneratedTexts) {
         std::u16string text;
         const int count = 1 + static_cast<int>(random() % 40);
         for (int k = 0; k < count; ++k) text += pieces[pick(random)];
-        for (OutputOption option : kOptions) {
-          if (Convert(testing::Table(), text, option) !=
-              ConvertLiteral(testing::Table(), text, option)) {
-            failures[w] += "seed text " + std::to_string(t) + ", option " +
-                           std::to_string(static_cast<int>(option)) + ": " + S(text) + "\n";
+        for (int o = 0; o < 2; ++o) {
+          // Also cut into stretches wherever the rows allow.
+          const std::u16string literal = ConvertLiteral(testing::Table(), text, kOptions[o]);
+          if (Convert(testing::Table(), text, kOptions[o]) != literal ||
+              cutEverywhere[o].Run(text) != literal) {
+            failures[w] += "seed text " + std::to_string(t) + ", option " + std::to_string(o + 1) +
+                           ": " + S(text) + "\n";
           }
         }
       }
@@ -104,6 +108,29 @@ TEST(FastEngine, MatchesTheLiteralAlgorithmOnGeneratedTexts) {
   }
   for (std::thread& thread : threads) thread.join();
   for (const std::string& f : failures) EXPECT_EQ(f, "");
+}
+
+// The story as one line, cut into stretches at every border where no row can
+// act across, gives exactly what the literal algorithm gives.
+TEST(FastEngine, StretchesOfALineConvertAsTheWholeLine) {
+  std::u16string line = ReadCorpus("story.utf8.txt");
+  if (line.empty()) GTEST_SKIP() << "corpus not found beside the project";
+  std::erase_if(line, [](char16_t c) { return c == u'\r' || c == u'\n'; });
+  std::vector<std::size_t> cuts;
+  StretchBorders(testing::Table(), kOptions[1]).Cuts(line, 1, cuts);
+  EXPECT_GT(cuts.size(), line.size() / 3);
+  std::thread options[2];
+  bool same[2] = {false, false};
+  for (int o = 0; o < 2; ++o) {
+    options[o] = std::thread([&, o] {
+      same[o] = FastEngine(testing::Table(), kOptions[o], 1).Run(line) ==
+                ConvertLiteral(testing::Table(), line, kOptions[o]);
+    });
+  }
+  for (int o = 0; o < 2; ++o) {
+    options[o].join();
+    EXPECT_TRUE(same[o]) << "option " << o + 1;
+  }
 }
 
 TEST(FastEngine, KeepsEveryKindOfLineBreakInPlace) {
