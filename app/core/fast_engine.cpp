@@ -41,7 +41,11 @@ struct FastEngine::Scratch {
 };
 
 FastEngine::FastEngine(const DictionaryTable& table, OutputOption option, std::size_t stretch)
-    : table_(table), option_(option), stretch_(stretch), steps_(StepsFor(table, option)) {
+    : table_(table),
+      option_(option),
+      stretch_(stretch),
+      steps_(StepsFor(table, option)),
+      tail_(table, option) {
   // How many finds hold each unit: the fewer, the better a key it makes.
   std::vector<std::uint32_t> findsHolding(kUnits, 0);
   // The rows that can change a text, in order; a text step is held as minus
@@ -56,6 +60,7 @@ FastEngine::FastEngine(const DictionaryTable& table, OutputOption option, std::s
       }
       const std::u16string& find = table.DicFrom[i];
       if (find.empty() || find == table.DicTo[i]) continue;
+      if (tail_.FirstRow() > 0 && i >= tail_.FirstRow()) continue;  // applied as lines are written
       positions.push_back(i);
       std::u16string distinct = find;
       std::sort(distinct.begin(), distinct.end());
@@ -354,7 +359,12 @@ void FastEngine::Run(std::u16string_view text, DocumentSink& sink) const {
     bytes.clear();
     const std::u16string_view stretch =
         std::u16string_view(prepared).substr(item.begin, item.end - item.begin);
-    if (ConvertLine(stretch, scratch)) {
+    const bool finishing = ConvertLine(stretch, scratch);
+    if (tail_.FirstRow() > 0) {
+      scratch.text.clear();
+      scratch.line.AppendTo(scratch.text);
+      tail_.Write(scratch.text, steps_, bytes);
+    } else if (finishing) {
       scratch.text.clear();
       scratch.line.AppendTo(scratch.text);
       steps_.Finish(scratch.text);

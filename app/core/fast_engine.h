@@ -25,6 +25,7 @@
 #include "app/core/conversion_steps.h"
 #include "app/core/dictionary_table.h"
 #include "app/core/document_sink.h"
+#include "app/core/expansion_tail.h"
 #include "app/core/passes.h"
 #include "app/core/stretches.h"
 
@@ -84,6 +85,7 @@ class FastEngine {
   OutputOption option_;
   std::size_t stretch_;
   const ConversionSteps& steps_;
+  ExpansionTail tail_;  // the last rows, applied as a line is written
   mutable std::once_flag bordersBuilt_;
   mutable std::unique_ptr<StretchBorders> borders_;
   std::vector<Row> rows_;  // the option's rows that can change a text, in order

@@ -1,5 +1,8 @@
 #include "app/core/output_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
@@ -41,36 +44,38 @@ std::string WriteOutputFile(const std::filesystem::path& path, std::u16string_vi
 
 namespace {
 
-// Writes through the C library's buffer; a failed write stops the document.
+// Writes each piece straight to the file; a failed write stops the document.
 class FileSink : public DocumentSink {
  public:
-  explicit FileSink(std::FILE* file) : file_(file) {}
+  explicit FileSink(int fd) : fd_(fd) {}
   void Append(std::string_view bytes) override {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-      throw std::runtime_error(FileErrorReason(errno ? errno : EIO));
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw std::runtime_error(FileErrorReason(n < 0 ? errno : EIO));
+      bytes.remove_prefix(static_cast<std::size_t>(n));
     }
   }
 
  private:
-  std::FILE* file_;
+  int fd_;
 };
 
 }  // namespace
 
 std::string WriteOutputFile(const std::filesystem::path& path,
                             const std::function<void(DocumentSink&)>& produce) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return FileErrorReason(errno);
-  std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
-  FileSink sink(file);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return FileErrorReason(errno);
+  FileSink sink(fd);
   try {
     produce(sink);
     sink.Append("\r\n");
   } catch (const std::runtime_error& e) {
-    std::fclose(file);
+    ::close(fd);
     return e.what();
   }
-  if (std::fclose(file) != 0) return FileErrorReason(errno);
+  if (::close(fd) != 0) return FileErrorReason(errno);
   return {};
 }
 
