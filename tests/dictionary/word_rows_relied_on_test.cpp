@@ -1,7 +1,7 @@
 // Word rows whose readings other rows and known texts rely on: a later row
-// looks for what they write, repeats their find with the same replace, or
-// a text is read through them. Also two extended readings whose tones the
-// tone counts of their blocks settle.
+// or a font-code row looks for what they write, a later row repeats their
+// find with the same replace, or a text is read through them. Also two
+// extended readings whose tones the tone counts of their blocks settle.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,6 +26,9 @@ TEST(WordRowsReliedOn, Replaces) {
       {25423, "|^zhǎng#长_||^xiāng#相_|"},  // 25486 then reads 相 xiàng
       {25466, "|^bú#不_||^jīn#禁_|"},  // 44218 looks for bú jīn
       {25564, "|^pá#扒_||^la#拉_|"},
+      {25611, "|^qì#气_||^zhēn#真_||^nìng#拧_|"},  // the font code of 拧 nìng
+      {25612, "|^qì#气_||^hěn#很_||^nìng#拧_|"},
+      {25613, "|^qì#气_||^nìng#拧_||^de#得_|"},
       {25741, "|^mā#抹_||^da#搭_|"},
       {25889, "|^shàn#单_||^xiàn#县_|"},
       {25890, "|^shàn#单_||^xìng#姓_|"},
@@ -34,7 +37,13 @@ TEST(WordRowsReliedOn, Replaces) {
       {45691, "|^xìng#姓_||^shàn#单_|"},
       {26034, "|^tài#太_||^chà#差_||^shì#事_|"},
       {26244, "|^háng#行_||^dao#道_|"},
+      {26343, "|^jiàng#强_||^zuǐ#嘴_|"},  // 40716 then reads 不 bú
+      {26371, "|^bèng#绷_||^yìng#硬_|"},  // 29337 then reads 一 yí
+      {26372, "|^bèng#绷_||^zhí#直_|"},
+      {26373, "|^bèng#绷_||^cuì#脆_|"},
+      {26374, "|^bèng#绷_||^liàng#亮_|"},
       {26438, "|^zhāi#侧_||^leng#棱_|"},
+      {26442, "|^lǐ#里_||^pù#堡_|"},  // the font code of 堡 pù
       {26546, "|^yì#一_||^shè#舍_|"},  // 30429 then reads 一 yí
       {26643, "|^bēi#背_||^dōng#东_||^xi#西_|"},  // 27612 and 27669 look for xi
       {26657, "|^féng#缝_||^fèng#缝_||^zi#子_|"},
@@ -74,6 +83,9 @@ TEST(WordRowsReliedOn, Texts) {
       {"不禁停", "不bù 禁jīn 停tíng"},
       {"东西分开", "东dōng 西xi 分fēn 开kāi"},
       {"一单县", "一yí 单shàn 县xiàn"},
+      {"不强嘴", "不bú 强jiàng 嘴zuǐ"},
+      {"一绷硬", "一yí 绷bèng 硬yìng"},
+      {"十里堡", "十shí 里lǐ 堡pù"},
   };
   testing::ExpectAnnotatedAlike(cases);
   // No font-code row holds 缉 in qì: the first option keeps its group as text
