@@ -4,7 +4,9 @@
 // extended readings whose tones the tone counts of their blocks settle.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "tests/dictionary/word_row_helpers.h"
 
@@ -19,17 +21,20 @@ TEST(WordRowsReliedOn, Replaces) {
     int position;
     const char* replace;
   } rows[] = {
+      {25017, "|^dāng#当_||^rán#然_||^lo#咯_|"},  // the font code of 咯 lo
       {25063, "|^qǔ#曲_||^yuè#乐_|"},
       {25210, "|^pù#铺_||^jia#家_|"},
       {25318, "|^shǔ#数_||^luo#落_|"},
       {25341, "|^lóng#笼_||^tou#头_|"},
       {25423, "|^zhǎng#长_||^xiāng#相_|"},  // 25486 then reads 相 xiàng
       {25466, "|^bú#不_||^jīn#禁_|"},  // 44218 looks for bú jīn
+      {25528, "|^mù#穆_||^lēng#棱_|"},  // no row writes 棱 líng
       {25564, "|^pá#扒_||^la#拉_|"},
       {25611, "|^qì#气_||^zhēn#真_||^nìng#拧_|"},  // the font code of 拧 nìng
       {25612, "|^qì#气_||^hěn#很_||^nìng#拧_|"},
       {25613, "|^qì#气_||^nìng#拧_||^de#得_|"},
       {25741, "|^mā#抹_||^da#搭_|"},
+      {25822, "|^qiāng#将_||^jìn#进_||^jiǔ#酒_|"},  // the font code of 将 qiāng
       {25889, "|^shàn#单_||^xiàn#县_|"},
       {25890, "|^shàn#单_||^xìng#姓_|"},
       {25891, "|^xìng#姓_||^shàn#单_|"},
@@ -93,6 +98,35 @@ TEST(WordRowsReliedOn, Texts) {
   const std::string document = testing::Converted("begin於缉end", OutputOption::PinyinFont);
   EXPECT_NE(document.find("\\f1\\fs48\\u26044?^q\\u236?#\\u32521?_"), std::string::npos)
       << document;
+}
+
+// A font-code row of the third and fourth readings meets a character only in
+// a reading that some row of the annotation pass writes (its replace holds
+// the group more often than its find); no row writes these ten.
+TEST(WordRowsReliedOn, ThirdAndFourthReadingsSomeRowWrites) {
+  const auto occurrences = [](std::u16string_view text, std::u16string_view group) {
+    int n = 0;
+    for (size_t at = text.find(group); at != std::u16string_view::npos;
+         at = text.find(group, at + group.size())) {
+      ++n;
+    }
+    return n;
+  };
+  // An earlier font-code row with the same find takes these first.
+  const std::set<int> taken_earlier = {78263, 78266, 78304, 78325};
+  std::set<int> unwritten;
+  for (int p = 78255; p <= 78339; ++p) {
+    const std::u16string& group = Table().DicFrom[p];
+    if (taken_earlier.count(p) || group.empty() || group.front() != u'^') continue;
+    bool written = false;
+    for (int q = 10002; q <= testing::kLastAnnotationRow && !written; ++q) {
+      written = occurrences(Table().DicTo[q], group) > occurrences(Table().DicFrom[q], group);
+    }
+    if (!written) unwritten.insert(p);
+  }
+  const std::set<int> expected = {78274, 78276, 78277, 78288, 78289,
+                                  78295, 78303, 78316, 78318, 78326};
+  EXPECT_EQ(unwritten, expected);
 }
 
 }  // namespace
