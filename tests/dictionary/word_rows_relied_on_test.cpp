@@ -1,7 +1,8 @@
 // Word rows whose readings other rows and known texts rely on: a later row
 // or a font-code row looks for what they write, a later row repeats their
-// find with the same replace, or a text is read through them. Also two
-// extended readings whose tones the tone counts of their blocks settle.
+// find with the same replace, a text is read through them, or the counts of
+// changed readings of their block settle them. Also two extended readings
+// whose tones the tone counts of their blocks settle.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -41,6 +42,7 @@ TEST(WordRowsReliedOn, Replaces) {
       {45534, "|^xìng#姓_||^shàn#单_|"},
       {45691, "|^xìng#姓_||^shàn#单_|"},
       {26034, "|^tài#太_||^chà#差_||^shì#事_|"},
+      {26082, "|^xiě#血_||^hú#糊_||^hú#糊_|"},  // no row writes 糊 hū
       {26244, "|^háng#行_||^dao#道_|"},
       {26343, "|^jiàng#强_||^zuǐ#嘴_|"},  // 40716 then reads 不 bú
       {26371, "|^bèng#绷_||^yìng#硬_|"},  // 29337 then reads 一 yí
@@ -59,6 +61,7 @@ TEST(WordRowsReliedOn, Replaces) {
       {27276, "|^miǎn#免_||^bù#不_||^liǎo#了_|"},
       {27385, "|^děi#得_||^huā#花_|"},  // 29161-29164 look for děi
       {27468, "|^yě#也_||^děi#得_||^lái#来_|"},
+      {27539, "|^kòng#空_||^dì#地_||^shang#上_|"},
       {27756, "|^yìn#饮_||^shēng#牲_||^kǒu#口_|"},  // 41322 then reads 口 kou
       {45221, "|^tóu#头_||^shàng#上_||^bian#边_|"},
       {45287, "|^bái#白_||^bai#白_||^jìng#净_||^jìng#净_|"},
