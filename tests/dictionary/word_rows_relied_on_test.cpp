@@ -64,7 +64,9 @@ TEST(WordRowsReliedOn, Replaces) {
       {27539, "|^kòng#空_||^dì#地_||^shang#上_|"},
       {27756, "|^yìn#饮_||^shēng#牲_||^kǒu#口_|"},  // 41322 then reads 口 kou
       {45221, "|^tóu#头_||^shàng#上_||^bian#边_|"},
+      {45264, "|^dǎ#打_||^cǎi#采_||^de#地_|"},
       {45287, "|^bái#白_||^bai#白_||^jìng#净_||^jìng#净_|"},
+      {45347, "|^huā#哗_||^huā#哗_|"},
       {45364, "|^shēn#身_||^shàng#上_||^hái#还_||^zhǎng#长_||^le#了_|"},
       {45379, "|^zhǔ#主_||^ren#人_||^jiā#家_|"},
       {46035, "|^xīng#星_||^wéi#为_||^yè#夜_||^xiù#宿_|"},
@@ -94,6 +96,7 @@ TEST(WordRowsReliedOn, Texts) {
       {"不强嘴", "不bú 强jiàng 嘴zuǐ"},
       {"一绷硬", "一yí 绷bèng 硬yìng"},
       {"十里堡", "十shí 里lǐ 堡pù"},
+      {"哗哗", "哗huā 哗huā"},
   };
   testing::ExpectAnnotatedAlike(cases);
   // No font-code row holds 缉 in qì: the first option keeps its group as text
