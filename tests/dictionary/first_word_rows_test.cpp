@@ -140,6 +140,31 @@ TEST(FirstWordRows, UnchangedAndVariantRowsFrom25001) {
   EXPECT_EQ(variant, 113);
 }
 
+// How many readings each row corrects. The five rows stored with other
+// characters on the two sides have no unit-by-unit count.
+TEST(FirstWordRows, ReadingsCorrectedPerRowFrom25001) {
+  const auto annotated = [](const std::u16string& run) {
+    std::vector<testing::RunUnit> units;
+    for (const auto& unit : Units(run)) {
+      if (unit.annotated) units.push_back(unit);
+    }
+    return units;
+  };
+  std::map<int, int> rows_by_count;
+  for (int i = 25001; i <= 28000; ++i) {
+    const auto from = annotated(Table().DicFrom[i]);
+    const auto to = annotated(Table().DicTo[i]);
+    bool same_characters = from.size() == to.size();
+    int corrected = 0;
+    for (size_t k = 0; same_characters && k < from.size(); ++k) {
+      same_characters = from[k].character == to[k].character;
+      corrected += from[k].reading != to[k].reading;
+    }
+    if (same_characters) ++rows_by_count[corrected];
+  }
+  EXPECT_EQ(rows_by_count, (std::map<int, int>{{0, 44}, {1, 2697}, {2, 247}, {3, 7}}));
+}
+
 // A row is shadowed when its word, typed alone, no longer holds its find by
 // the time the row runs, in either output option.
 TEST(FirstWordRows, ShadowedRowsFrom25001) {
