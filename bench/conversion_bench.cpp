@@ -1,6 +1,18 @@
-// Times the conversion on the corpus texts, fast engine against the literal
-// algorithm, and the writing of the result, in one run.
-//   build/quillet-bench [CORPUS_DIR] [--no-literal]
+// Measures the conversion as a user runs it: whole runs of quillet-convert
+// (wall time, processor time, peak memory), each beside a copy of the file it
+// wrote, so that the ratio to copying that file can be read off; the novel
+// with its line breaks and as one line; the first option beside pinyin-pro
+// where it is installed; and, in this process, the table load, the engine
+// set-up and the fast engine against the literal algorithm.
+//   build/quillet-bench [--corpus DIR] [--pinyin-pro DIR] [--runs N] [--no-literal]
+// --pinyin-pro names a folder whose node_modules holds the npm package
+// pinyin-pro (npm install pinyin-pro there); node must be on the PATH.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -8,8 +20,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
-#include "app/core/codepage936.h"
 #include "app/core/conversion.h"
 #include "app/core/dictionary_table.h"
 #include "app/core/output_file.h"
@@ -17,6 +29,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using quillet::OutputOption;
 
@@ -24,109 +37,187 @@ double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// Resident memory from /proc/self/status ("VmRSS" now, "VmHWM" the peak), in MB.
-double StatusMegabytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field) + 1)) / 1000.0;
+struct Run {
+  double wall = 0;       // s
+  double processor = 0;  // user + system, s
+  double peakMb = 0;     // resident, MB
+  bool ok = false;
+};
+
+// Runs a program to its end, its output thrown away.
+Run Spawn(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::fflush(stdout);
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    execvp(args[0], args.data());
+    _exit(127);
   }
-  return 0;
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  Run run;
+  run.wall = Seconds(start);
+  run.processor = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                  usage.ru_stime.tv_usec / 1e6;
+  run.peakMb = usage.ru_maxrss / 1024.0;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
 }
 
-// Starts a new peak at the current resident size (Linux).
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
 
-std::u16string ReadText(const std::filesystem::path& path) {
+struct Pairs {
+  std::vector<double> wall, processor, peak, other;
+};
+
+// Runs the conversion and then `other` (cp of its file, or another
+// program) one after the other, `runs` times.
+Pairs SideBySide(const std::vector<std::string>& convert, const std::vector<std::string>& other,
+                 int runs) {
+  Pairs pairs;
+  for (int i = 0; i < runs; ++i) {
+    const Run a = Spawn(convert);
+    const Run b = Spawn(other);
+    if (!a.ok || !b.ok) std::printf("  (a run failed)\n");
+    pairs.wall.push_back(a.wall);
+    pairs.processor.push_back(a.processor);
+    pairs.peak.push_back(a.peakMb);
+    pairs.other.push_back(b.wall);
+  }
+  return pairs;
+}
+
+std::u16string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
   return quillet::WithCrLfLineBreaks(quillet::FromUtf8(bytes));
 }
 
+void WriteUtf8(const fs::path& path, std::u16string_view text) {
+  std::ofstream(path, std::ios::binary) << quillet::ToUtf8(text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::filesystem::path corpus = std::filesystem::path(QUILLET_SOURCE_DIR) / ".." / "shared" / "corpus";
+  fs::path corpus = fs::path(QUILLET_SOURCE_DIR) / ".." / "shared" / "corpus";
+  fs::path pinyinPro;
+  int runs = 5;
   bool literal = true;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--no-literal") == 0) {
+    if (std::strcmp(argv[i], "--corpus") == 0 && i + 1 < argc) {
+      corpus = argv[++i];
+    } else if (std::strcmp(argv[i], "--pinyin-pro") == 0 && i + 1 < argc) {
+      pinyinPro = fs::absolute(argv[++i]);
+    } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--no-literal") == 0) {
       literal = false;
     } else {
-      corpus = argv[i];
+      std::fprintf(stderr, "usage: quillet-bench [--corpus DIR] [--pinyin-pro DIR] [--runs N] [--no-literal]\n");
+      return 2;
     }
   }
   const std::u16string novel = ReadText(corpus / "novel-1m.utf8.txt");
-  const std::u16string story = ReadText(corpus / "story.utf8.txt");
-  if (novel.empty() || story.empty()) {
+  if (novel.empty()) {
     std::fprintf(stderr, "corpus not found in %s\n", corpus.c_str());
     return 1;
   }
+  const fs::path tools = fs::read_symlink("/proc/self/exe").parent_path();
+  const fs::path dir = fs::temp_directory_path() / ("quillet-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::u16string oneLine = novel;
+  std::erase_if(oneLine, [](char16_t c) { return c == u'\r' || c == u'\n'; });
+  WriteUtf8(dir / "novel.txt", u"begin\r\n" + novel + u"\r\nend");
+  WriteUtf8(dir / "one-line.txt", u"begin\r\n" + oneLine + u"\r\nend");
+  std::printf("novel: %zu characters in %zu lines; %d runs of each, medians\n", novel.size(),
+              static_cast<std::size_t>(std::count(novel.begin(), novel.end(), u'\n')) + 1, runs);
 
-  // Table load: the first, as the program does it once, and the best of five.
-  double first = 0;
-  double load = 1e9;
-  for (int i = 0; i < 5; ++i) {
-    quillet::DictionaryTable scratch;
-    const auto start = Clock::now();
-    quillet::LoadDictionary(scratch);
-    load = std::min(load, Seconds(start));
-    if (i == 0) first = load;
+  auto convert = [&](int option, const char* input, const char* output) {
+    return std::vector<std::string>{(tools / "quillet-convert").string(), "--option",
+                                    std::to_string(option), "--utf8", (dir / input).string(),
+                                    (dir / output).string()};
+  };
+  auto copy = [&](const char* file) {
+    return std::vector<std::string>{"cp", (dir / file).string(), (dir / "copy.rtf").string()};
+  };
+  double linesWall[3] = {};
+  for (int option : {1, 2}) {
+    const std::string out = "out" + std::to_string(option) + ".rtf";
+    Spawn(convert(option, "novel.txt", out.c_str()));  // warm the caches
+    const Pairs p = SideBySide(convert(option, "novel.txt", out.c_str()), copy(out.c_str()), runs);
+    linesWall[option] = Median(p.wall);
+    std::printf("\n[option %d, the novel] document %.0f MB\n", option,
+                fs::file_size(dir / out) / 1e6);
+    std::printf("  quillet-convert: %.2f s wall, %.2f s processor, peak memory %.0f MB\n",
+                Median(p.wall), Median(p.processor), Median(p.peak));
+    std::printf("  cp of its document: %.2f s; conversion / cp = %.1f\n", Median(p.other),
+                Median(p.wall) / Median(p.other));
+    const std::string one = "one" + std::to_string(option) + ".rtf";
+    const Pairs q = SideBySide(convert(option, "one-line.txt", one.c_str()), copy(one.c_str()), runs);
+    std::printf("  as one line: %.2f s wall (%.1f x the novel with its line breaks), peak %.0f MB\n",
+                Median(q.wall), Median(q.wall) / linesWall[option], Median(q.peak));
   }
+
+  if (!pinyinPro.empty()) {
+    // Bare pinyin of the same text, written to a file, as the npm package does it.
+    std::ofstream(dir / "pinyin-pro.js")
+        << "const { pinyin } = require(" << (pinyinPro / "node_modules" / "pinyin-pro") << ");\n"
+        << "const fs = require('fs');\n"
+        << "fs.writeFileSync(process.argv[3], pinyin(fs.readFileSync(process.argv[2], 'utf8')));\n";
+    const std::vector<std::string> node = {"node", (dir / "pinyin-pro.js").string(),
+                                           (dir / "novel.txt").string(),
+                                           (dir / "pinyin-pro.txt").string()};
+    Pairs p;
+    for (int i = 0; i < runs; ++i) {
+      const Run a = Spawn(convert(1, "novel.txt", "out1.rtf"));
+      const Run b = Spawn(node);
+      if (!b.ok) std::printf("  (pinyin-pro did not run: is node on the PATH?)\n");
+      p.wall.push_back(b.wall / a.wall);
+      p.processor.push_back(b.processor / a.processor);
+      p.other.push_back(b.wall);
+    }
+    std::printf("\n[option 1 beside pinyin-pro] pinyin-pro %.2f s; quillet-convert faster by %.1f x "
+                "in wall time, %.1f x in processor time (medians of %d pairs)\n",
+                Median(p.other), Median(p.wall), Median(p.processor), runs);
+  }
+
+  // In this process: the table, the engines, the literal algorithm.
+  auto start = Clock::now();
   quillet::DictionaryTable table;
   quillet::LoadDictionary(table);
-  std::printf("LoadDictionary: first %.1f ms, best of five %.1f ms\n", first * 1000, load * 1000);
-
+  std::printf("\nLoadDictionary: %.1f ms\n", Seconds(start) * 1000);
   const std::u16string sample = u"begin\r\n" + novel.substr(0, 5000) + u"\r\nend";
-  const char* names[] = {"", "first option", "second option"};
   for (OutputOption option : {OutputOption::PinyinFont, OutputOption::PhoneticField}) {
-    const char* name = names[static_cast<int>(option)];
-    auto start = Clock::now();
-    const std::u16string engineSetup = quillet::Convert(table, u"x", option);
-    std::printf("\n[%s]\nengine set-up (first use): %.1f ms\n", name, Seconds(start) * 1000);
-
-    // The fast time is the best of ten runs; the literal one runs once.
-    std::u16string fastSample;
+    start = Clock::now();
+    quillet::Convert(table, u"x", option);
+    std::printf("[option %d] engine set-up: %.1f ms", static_cast<int>(option),
+                Seconds(start) * 1000);
     double fast = 1e9;
+    std::u16string fastSample;
     for (int run = 0; run < 10; ++run) {
       start = Clock::now();
       fastSample = quillet::Convert(table, sample, option);
       fast = std::min(fast, Seconds(start));
     }
-    std::printf("5,000 characters: fast %.2f ms", fast * 1000);
+    std::printf("; 5,000 characters: %.2f ms", fast * 1000);
     if (literal) {
       start = Clock::now();
-      const std::u16string literalSample = quillet::ConvertLiteral(table, sample, option);
+      const bool same = quillet::ConvertLiteral(table, sample, option) == fastSample;
       const double slow = Seconds(start);
-      std::printf(", literal %.2f s, ratio %.0fx, identical: %s", slow, slow / fast,
-                  literalSample == fastSample ? "yes" : "NO");
+      std::printf(", literal %.2f s (%.0f x), identical: %s", slow, slow / fast, same ? "yes" : "NO");
     }
     std::printf("\n");
-
-    start = Clock::now();
-    const std::u16string storyOut = quillet::Convert(table, story, option);
-    std::printf("story (%zu characters): fast %.2f ms\n", story.size(), Seconds(start) * 1000);
-
-    const std::u16string whole = u"begin\r\n" + novel + u"\r\nend";
-    ResetPeak();
-    const double before = StatusMegabytes("VmRSS:");
-    start = Clock::now();
-    const std::u16string out = quillet::Convert(table, whole, option);
-    const double convert = Seconds(start);
-    const double conversionPeak = StatusMegabytes("VmHWM:") - before;
-    std::printf("novel (%zu characters): %.3f s, %.0f characters/s, OutText %.1f MB\n",
-                novel.size(), convert, novel.size() / convert, out.size() * 2 / 1e6);
-
-    const auto path = std::filesystem::temp_directory_path() / "quillet-bench-pyoutput.rtf";
-    start = Clock::now();
-    const std::string error = quillet::WriteOutputFile(path, out);
-    const double write = Seconds(start);
-    std::filesystem::remove(path);
-    std::printf("encode and write alone: %.3f s%s; conversion / write = %.2f\n", write,
-                error.empty() ? "" : " (FAILED)", convert / write);
-    const double outTextMegabytes = out.size() * 2 / 1e6;
-    std::printf("memory the conversion took at its peak: %.0f MB = %.2f x OutText "
-                "(process peak %.0f MB)\n",
-                conversionPeak, conversionPeak / outTextMegabytes, StatusMegabytes("VmHWM:"));
   }
+  fs::remove_all(dir);
   return 0;
 }

@@ -298,22 +298,30 @@ const StretchBorders& FastEngine::Borders() const {
 
 namespace {
 
-// A stretch of the prepared text and the line break that follows it.
+// A stretch of the prepared text: whole lines with their breaks (no find
+// holds a line break, so lines converted together convert as each alone), or
+// a stretch of a long line.
 struct Item {
   std::size_t begin;
   std::size_t end;
-  std::u16string_view lineBreak;
 };
 
 }  // namespace
 
 void FastEngine::Run(std::u16string_view text, DocumentSink& sink) const {
   // Every line prepared as a whole (the begin and end words are judged on
-  // the line), then cut where no row can act across.
+  // the line), and cut into stretches of about stretch_ units: short lines
+  // together, long ones where no row can act across.
   std::u16string prepared;
   prepared.reserve(text.size() + text.size() / 8);
   std::vector<Item> items;
   std::vector<std::size_t> cuts;
+  std::size_t itemBegin = 0;
+  auto endItemAt = [&](std::size_t end) {
+    if (end - itemBegin < stretch_) return;
+    items.push_back({itemBegin, end});
+    itemBegin = end;
+  };
   std::size_t begin = 0;
   while (begin <= text.size()) {
     std::size_t end = begin;
@@ -321,18 +329,16 @@ void FastEngine::Run(std::u16string_view text, DocumentSink& sink) const {
     const std::size_t at = prepared.size();
     prepared += steps_.Prepare(text.substr(begin, end - begin));
     const std::u16string_view line = std::u16string_view(prepared).substr(at);
-    if (line.size() / 2 >= stretch_) Borders().Cuts(line, stretch_, cuts);
-    else cuts.clear();
-    std::size_t from = at;
-    for (std::size_t cut : cuts) {
-      items.push_back({from, at + cut, {}});
-      from = at + cut;
+    if (line.size() / 2 >= stretch_) {
+      Borders().Cuts(line, stretch_, cuts);
+      for (std::size_t cut : cuts) endItemAt(at + cut);
     }
-    const std::size_t breakLength = end == text.size() ? 0 : 1;
-    items.push_back({from, prepared.size(), text.substr(end, breakLength)});
     if (end == text.size()) break;
+    prepared.push_back(text[end]);
+    endItemAt(prepared.size());
     begin = end + 1;
   }
+  if (itemBegin < prepared.size() || items.empty()) items.push_back({itemBegin, prepared.size()});
 
   const std::size_t workers =
       text.size() < 4096
@@ -406,8 +412,6 @@ void FastEngine::Run(std::u16string_view text, DocumentSink& sink) const {
         if (stop) break;
       }
       sink.Append(slot.bytes);
-      const std::u16string_view lineBreak = items[k].lineBreak;
-      if (!lineBreak.empty()) sink.Append(lineBreak[0] == u'\r' ? "\r" : "\n");
       std::lock_guard<std::mutex> lock(mutex);
       slot.ready = false;
       written = k + 1;

@@ -1,0 +1,57 @@
+#include "app/core/converted_document.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "app/core/codepage936.h"
+#include "app/core/file_error_reason.h"
+
+namespace quillet {
+
+struct ConvertedDocument::File {
+  int fd;
+  ~File() { ::close(fd); }
+};
+
+ConvertedDocument::ConvertedDocument(std::string bytes)
+    : bytes_(std::make_shared<const std::string>(std::move(bytes))), size_(bytes_->size()) {}
+
+ConvertedDocument::ConvertedDocument(std::u16string_view text)
+    : ConvertedDocument(EncodeCp936(text)) {}
+
+ConvertedDocument ConvertedDocument::InFile(int fd, std::uint64_t size) {
+  ConvertedDocument document;
+  document.file_ = std::make_shared<const File>(File{fd});
+  document.size_ = size;
+  return document;
+}
+
+std::string ConvertedDocument::Read(const std::function<void(std::string_view)>& use) const {
+  if (bytes_) {
+    use(*bytes_);
+    return {};
+  }
+  if (!file_) return {};
+  std::string block(1 << 20, '\0');
+  for (std::uint64_t at = 0; at < size_;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size_ - at));
+    const ssize_t n = ::pread(file_->fd, block.data(), want, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return FileErrorReason(n < 0 ? errno : EIO);
+    use(std::string_view(block.data(), static_cast<std::size_t>(n)));
+    at += static_cast<std::uint64_t>(n);
+  }
+  return {};
+}
+
+std::u16string ConvertedDocument::Text() const {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(size_));
+  const std::string error = Read([&](std::string_view block) { bytes.append(block); });
+  if (!error.empty()) throw std::runtime_error(error);
+  return DecodeCp936(bytes);
+}
+
+}  // namespace quillet
