@@ -1,10 +1,7 @@
 #include "app/core/output_file.h"
 
-#include <cerrno>
-#include <cstdio>
-
 #include "app/core/codepage936.h"
-#include "app/core/file_error_reason.h"
+#include "app/core/file_replacement.h"
 
 namespace quillet {
 
@@ -22,14 +19,10 @@ std::u16string OutputPath(std::u16string_view outputDir, const std::filesystem::
 }
 
 std::string WriteFileBytes(const std::filesystem::path& path, std::string_view bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return FileErrorReason(errno);
-  const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
-  const int writeErrno = errno;
-  const bool failed = written != bytes.size() || std::ferror(file);
-  if (std::fclose(file) != 0 && !failed) return FileErrorReason(errno);
-  if (failed) return FileErrorReason(writeErrno ? writeErrno : EIO);
-  return {};
+  FileReplacement file(path);
+  file.Write(bytes);
+  file.Commit();
+  return file.Error();
 }
 
 std::string WriteOutputFile(const std::filesystem::path& path, std::u16string_view outText) {

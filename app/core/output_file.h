@@ -16,8 +16,9 @@ std::u16string OutputPath(std::u16string_view outputDir, const std::filesystem::
 std::filesystem::path ToFsPath(std::u16string_view path);
 std::u16string FromFsPath(const std::filesystem::path& path);
 
-// Replaces the file with the given bytes. Returns an empty string on success,
-// else why it failed (FileErrorReason, UTF-8).
+// Replaces the file with the given bytes, whole or not at all (see
+// FileReplacement). Returns an empty string on success, else why it failed
+// (FileErrorReason, UTF-8).
 std::string WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 
 // pyoutput.rtf: the text followed by CR LF, in code page 936.

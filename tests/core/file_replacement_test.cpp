@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "app/core/output_file.h"
 #include "tests/support/test_support.h"
 
 namespace quillet {
@@ -52,6 +53,16 @@ class FileReplacementTest : public ::testing::Test {
   fs::path dir_;
   fs::path target_;
 };
+
+TEST_F(FileReplacementTest, SymbolicLinkAtThePathIsReplacedNotFollowed) {
+  WriteEarlier(dir_ / "linked.rtf", "linked file");
+  fs::create_symlink("linked.rtf", target_);
+  ASSERT_EQ(WriteOutputFile(target_, testing::U("啊a")), "");
+  EXPECT_EQ(testing::ReadFileBytes(dir_ / "linked.rtf"), "linked file");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target_)));
+  EXPECT_EQ(testing::ReadFileBytes(target_), "\xB0\xA1" "a\r\n");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"linked.rtf", "pyoutput.rtf"}));
+}
 
 // A process whose files may not grow past a few bytes: the write fails with
 // EFBIG for real, as a full disk would fail it with ENOSPC. In a child, so
