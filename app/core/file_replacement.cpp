@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <random>
@@ -75,20 +76,22 @@ FileReplacement::~FileReplacement() {
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
+// Every piece goes through the buffer, even a large one: the kernel copies
+// from one reused buffer far faster than from a large piece's many pages
+// (673 MB on the build machine: 0.15-0.2 s against 1.1-1.4 s as one piece),
+// while copying into the buffer costs a few hundredths of a second.
 bool FileReplacement::Write(std::string_view bytes) {
   if (fd_ < 0 || !error_.empty()) return false;
-  if (buffer_.size() + bytes.size() <= kBufferSize) {
-    if (buffer_.capacity() == 0) buffer_.reserve(kBufferSize);
-    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-    return true;
+  if (buffer_.capacity() == 0) buffer_.reserve(kBufferSize);
+  while (!bytes.empty()) {
+    const std::size_t taken = std::min(bytes.size(), kBufferSize - buffer_.size());
+    buffer_.insert(buffer_.end(), bytes.data(), bytes.data() + taken);
+    bytes.remove_prefix(taken);
+    if (buffer_.size() == kBufferSize) {
+      if (!WriteAll(buffer_.data(), buffer_.size())) return false;
+      buffer_.clear();
+    }
   }
-  if (!buffer_.empty()) {
-    if (!WriteAll(buffer_.data(), buffer_.size())) return false;
-    buffer_.clear();
-  }
-  // A piece at least as large as the buffer goes straight to the file.
-  if (bytes.size() >= kBufferSize) return WriteAll(bytes.data(), bytes.size());
-  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
   return true;
 }
 

@@ -21,9 +21,9 @@ class FileReplacement {
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
-  // Appends the bytes. Small writes are gathered in a buffer of kBufferSize,
-  // so a failure may only show at a later Write or at Commit. False once a
-  // write has failed.
+  // Appends the bytes. They are gathered in a buffer of kBufferSize and
+  // written each time it fills, so a failure may only show at a later Write
+  // or at Commit. False once a write has failed.
   bool Write(std::string_view bytes);
   // Writes what is buffered, flushes it to disk, closes the file and renames
   // it over the target (a symbolic link there is replaced, not followed).

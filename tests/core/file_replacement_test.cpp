@@ -72,9 +72,11 @@ TEST_F(FileReplacementTest, FailedWriteKeepsTheEarlierFileAndLeavesNothing) {
     const char* what;
     std::size_t pieceSize;
     int pieces;
+    const char* report;
   } cases[] = {
-      {"small pieces, failing when the buffer is written", 100, 200},
-      {"a piece larger than the buffer, failing at once", FileReplacement::kBufferSize + 1, 1},
+      {"small pieces, failing at commit", 100, 200, "failed 文件太大。"},
+      {"a piece larger than the buffer, failing within the write", FileReplacement::kBufferSize + 1, 2,
+       "write failed, failed 文件太大。"},
   };
   for (const Case& c : cases) {
     WriteEarlier(target_, "earlier file");
@@ -88,8 +90,10 @@ TEST_F(FileReplacementTest, FailedWriteKeepsTheEarlierFileAndLeavesNothing) {
       ::setrlimit(RLIMIT_FSIZE, &small);
       FileReplacement file(target_);
       const std::string piece(c.pieceSize, 'x');
-      for (int i = 0; i < c.pieces; ++i) file.Write(piece);
-      const std::string report = (file.Commit() ? "committed " : "failed ") + file.Error();
+      bool written = true;
+      for (int i = 0; i < c.pieces; ++i) written = file.Write(piece) && written;
+      std::string report = written ? "" : "write failed, ";
+      report += (file.Commit() ? "committed " : "failed ") + file.Error();
       (void)!::write(pipeEnds[1], report.data(), report.size());
       ::_exit(0);
     }
@@ -100,7 +104,7 @@ TEST_F(FileReplacementTest, FailedWriteKeepsTheEarlierFileAndLeavesNothing) {
     ::close(pipeEnds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    EXPECT_EQ(report, "failed 文件太大。") << c.what;
+    EXPECT_EQ(report, c.report) << c.what;
     EXPECT_EQ(testing::ReadFileBytes(target_), "earlier file") << c.what;
     EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"}) << c.what;
   }
