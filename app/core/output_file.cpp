@@ -1,14 +1,7 @@
 #include "app/core/output_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <stdexcept>
-
 #include "app/core/codepage936.h"
-#include "app/core/file_error_reason.h"
+#include "app/core/file_replacement.h"
 
 namespace quillet {
 
@@ -26,14 +19,10 @@ std::u16string OutputPath(std::u16string_view outputDir, const std::filesystem::
 }
 
 std::string WriteFileBytes(const std::filesystem::path& path, std::string_view bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return FileErrorReason(errno);
-  const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
-  const int writeErrno = errno;
-  const bool failed = written != bytes.size() || std::ferror(file);
-  if (std::fclose(file) != 0 && !failed) return FileErrorReason(errno);
-  if (failed) return FileErrorReason(writeErrno ? writeErrno : EIO);
-  return {};
+  FileReplacement file(path);
+  file.Write(bytes);
+  file.Commit();
+  return file.Error();
 }
 
 std::string WriteOutputFile(const std::filesystem::path& path, std::u16string_view outText) {
@@ -44,38 +33,37 @@ std::string WriteOutputFile(const std::filesystem::path& path, std::u16string_vi
 
 namespace {
 
-// Writes each piece straight to the file; a failed write stops the document.
-class FileSink : public DocumentSink {
+// Stops the conversion when the file cannot take more.
+struct WriteFailed {};
+
+class ReplacementSink : public DocumentSink {
  public:
-  explicit FileSink(int fd) : fd_(fd) {}
+  explicit ReplacementSink(FileReplacement& file) : file_(file) {}
   void Append(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw std::runtime_error(FileErrorReason(n < 0 ? errno : EIO));
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (!file_.Write(bytes)) throw WriteFailed{};
   }
 
  private:
-  int fd_;
+  FileReplacement& file_;
 };
 
 }  // namespace
 
 std::string WriteOutputFile(const std::filesystem::path& path,
-                            const std::function<void(DocumentSink&)>& produce) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return FileErrorReason(errno);
-  FileSink sink(fd);
+                            const std::function<void(DocumentSink&)>& produce,
+                            ConvertedDocument* kept) {
+  FileReplacement file(path);
+  if (!file.Error().empty()) return file.Error();
+  ReplacementSink sink(file);
   try {
     produce(sink);
     sink.Append("\r\n");
-  } catch (const std::runtime_error& e) {
-    ::close(fd);
-    return e.what();
+  } catch (const WriteFailed&) {
+    return file.Error();
   }
-  if (::close(fd) != 0) return FileErrorReason(errno);
+  int readBack = -1;
+  if (!file.Commit(kept ? &readBack : nullptr)) return file.Error();
+  if (kept) *kept = ConvertedDocument::InFile(readBack, file.Size() - 2);
   return {};
 }
 

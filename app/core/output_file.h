@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/converted_document.h"
 #include "app/core/document_sink.h"
 
 namespace quillet {
@@ -19,18 +20,22 @@ std::u16string OutputPath(std::u16string_view outputDir, const std::filesystem::
 std::filesystem::path ToFsPath(std::u16string_view path);
 std::u16string FromFsPath(const std::filesystem::path& path);
 
-// Replaces the file with the given bytes. Returns an empty string on success,
-// else why it failed (FileErrorReason, UTF-8).
+// Replaces the file with the given bytes, whole or not at all (see
+// FileReplacement). Returns an empty string on success, else why it failed
+// (FileErrorReason, UTF-8).
 std::string WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 
 // pyoutput.rtf: the text followed by CR LF, in code page 936.
 std::string WriteOutputFile(const std::filesystem::path& path, std::u16string_view outText);
 
 // pyoutput.rtf written as a document comes: `produce` hands the document to
-// the sink it is given, and CR LF follows. Returns an empty string on
-// success, else why the file could not be written.
+// the sink it is given, and CR LF follows; the earlier file is replaced only
+// once the new one is complete. Returns an empty string on success, else why
+// the file could not be written. On success `kept`, if given, receives the
+// document, to be read back from the finished file.
 std::string WriteOutputFile(const std::filesystem::path& path,
-                            const std::function<void(DocumentSink&)>& produce);
+                            const std::function<void(DocumentSink&)>& produce,
+                            ConvertedDocument* kept = nullptr);
 
 // Editor text with every line break (CR LF, lone CR, lone LF) as CR LF, the
 // form in which the editor hands its text over.

@@ -2,6 +2,7 @@
 // result exactly as pyoutput.rtf is written.
 //   quillet-convert --option 1|2 [--utf8] INPUT OUTPUT
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -35,6 +36,8 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit is reported as a failed write, not a killed process.
+  std::signal(SIGXFSZ, SIG_IGN);
   int option = 0;
   bool utf8 = false;
   const char* paths[2] = {nullptr, nullptr};

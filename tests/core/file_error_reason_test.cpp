@@ -37,7 +37,6 @@ TEST_F(FileErrorReasonTest, FailedWritesSayWhy) {
       {"folder missing", dir_ / "missing" / "pyoutput.rtf", "文件或文件夹不存在。"},
       {"a folder where the file goes", dir_ / "folder", "这是一个文件夹，不是文件。"},
       {"a file where a folder goes", dir_ / "plain" / "pyoutput.rtf", "路径中有一部分不是文件夹。"},
-      {"disk full", "/dev/full", "磁盘空间已满。"},
   };
   for (const Case& c : cases) EXPECT_EQ(WriteFileBytes(c.path, "some text"), c.reason) << c.what;
 }
