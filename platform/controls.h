@@ -17,7 +17,7 @@ class QMovie;
 namespace platform {
 
 // Files larger than this are not loaded into a rich-text box.
-inline constexpr qint64 kMaxLoadBytes = 8 * 1024 * 1024;
+inline constexpr qint64 kMaxLoadBytes = 32 * 1024 * 1024;
 
 // A multi-line rich-text edit control. A paste of nothing (no clipboard data,
 // or no primary selection for the middle button) does nothing: Qt 6.4's text

@@ -11,8 +11,11 @@
 namespace quillet {
 
 struct ConvertedDocument::File {
-  int fd;
+  explicit File(int descriptor) : fd(descriptor) {}
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
   ~File() { ::close(fd); }
+  int fd;
 };
 
 ConvertedDocument::ConvertedDocument(std::string bytes)
@@ -23,7 +26,7 @@ ConvertedDocument::ConvertedDocument(std::u16string_view text)
 
 ConvertedDocument ConvertedDocument::InFile(int fd, std::uint64_t size) {
   ConvertedDocument document;
-  document.file_ = std::make_shared<const File>(File{fd});
+  document.file_ = std::make_shared<const File>(fd);
   document.size_ = size;
   return document;
 }

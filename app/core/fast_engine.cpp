@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <queue>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -402,7 +403,20 @@ void FastEngine::Run(std::u16string_view text, DocumentSink& sink) const {
     }
   };
   std::vector<std::thread> threads;
-  for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work);
+  try {
+    for (std::size_t w = 0; w < workers && workers > 1; ++w) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // The system gives no more threads: those that started do the work.
+  }
+  if (threads.empty()) {  // a short text, or no thread to be had: all here
+    Scratch scratch;
+    std::string bytes;
+    for (const Item& item : items) {
+      convert(item, scratch, bytes);
+      sink.Append(bytes);
+    }
+    return;
+  }
   try {
     for (std::size_t k = 0; k < items.size(); ++k) {
       Slot& slot = slots[k % window];

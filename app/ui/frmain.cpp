@@ -7,6 +7,7 @@
 
 #include "app/core/codepage936.h"
 #include "app/core/conversion.h"
+#include "app/core/file_replacement.h"
 #include "app/core/output_file.h"
 #include "app/core/passes.h"
 #include "app/core/product_settings.h"
@@ -248,23 +249,49 @@ void Frmain::MenuVell_Click() {
   MenuItem(kVellNumber)->setEnabled(false);
   Tbar->SetButtonEnabled(kVellButton, false);
   platform::DoEvents();
-  OutText = RTB->Text();
+  const std::u16string text = RTB->Text();
   PB1->SetMax(static_cast<float>(kProgressMaximum));
   PB1->SetValue(1);
   platform::DoEvents();
   const OutputOption option = Option1->isChecked() ? OutputOption::PinyinFont : OutputOption::PhoneticField;
-  OutText = Convert(table_ ? *table_ : LoadedTable(), OutText, option,
-                    [this](int value) { PB1->SetValue(static_cast<float>(value)); });
+  const DictionaryTable& table = table_ ? *table_ : LoadedTable();
   const std::u16string path = OutputPath(OutputDir, platform::ProgramFolder().toStdU16String());
-  const std::string error = WriteOutputFile(ToFsPath(path), OutText);
-  if (error.empty()) {
+  // The document streams into the file; OutText keeps it, to be read back
+  // from the file. Until a conversion has succeeded, OutText keeps the
+  // earlier result.
+  std::string error;
+  QString kept;
+  bool outOfMemory = false;
+  try {
+    ConvertedDocument converted;
+    error = WriteOutputFile(ToFsPath(path), [&](DocumentSink& sink) {
+      Convert(table, text, option, sink, [this](int value) { PB1->SetValue(static_cast<float>(value)); });
+    }, &converted);
+    if (error.empty()) {
+      OutText = std::move(converted);
+    } else {
+      // The file could not be written: the result is kept in memory instead.
+      try {
+        StringSink memory;
+        Convert(table, text, option, memory);
+        OutText = ConvertedDocument(std::move(memory.Bytes()));
+        kept = QStringLiteral("\n转换结果仍可复制到剪贴板或另存为文件。");
+      } catch (const std::bad_alloc&) {
+        kept = QStringLiteral("\n内存不足，转换结果未能保留。");
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
+  if (outOfMemory) {
+    platform::MsgBox(QStringLiteral("内存不足，转换未能完成。\n") + FromU16(path) + QStringLiteral(" 保持原样。"),
+                     platform::MsgIcon::Critical);
+  } else if (error.empty()) {
     PB1->SetValue(PB1->Max());
     platform::MsgBox(QStringLiteral("替换结束。文件保存在") + FromU16(path), platform::MsgIcon::Information);
   } else {
-    // The result stays in OutText for the copy button and save-as.
     platform::MsgBox(QStringLiteral("输出文件未能写入：") + FromU16(path) + QStringLiteral("\n") +
-                         QString::fromStdString(error) +
-                         QStringLiteral("\n转换结果仍可复制到剪贴板或另存为文件。"),
+                         QString::fromStdString(error) + kept,
                      platform::MsgIcon::Critical);
   }
   PB1->SetValue(0);
@@ -300,21 +327,23 @@ void Frmain::MenuSave_Click() {
   CDlg.FileName.clear();
 }
 
-void Frmain::SaveTextLines(std::u16string text, const QString& fileName) {
-  std::string bytes;
-  std::size_t b = 0;
-  for (;;) {
-    const std::size_t c = text.find(u'\n', b);
-    if (c == std::u16string::npos) break;
-    bytes += EncodeCp936(std::u16string_view(text).substr(b, c - b));
-    bytes += "\r\n";
-    b = c + 1;
-  }
-  if (b < text.size()) {
-    bytes += EncodeCp936(std::u16string_view(text).substr(b));
-    bytes += "\r\n";
-  }
-  const std::string error = WriteFileBytes(ToFsPath(fileName.toStdU16String()), bytes);
+void Frmain::SaveTextLines(const ConvertedDocument& text, const QString& fileName) {
+  // Every line, the last one too, ends in CR LF; the bytes are code page 936
+  // already.
+  FileReplacement file(ToFsPath(fileName.toStdU16String()));
+  bool lineOpen = false;
+  std::string block;
+  std::string error = text.Read([&](std::string_view bytes) {
+    block.clear();
+    for (char c : bytes) {
+      if (c == '\n') block += "\r\n";
+      else block.push_back(c);
+    }
+    if (!bytes.empty()) lineOpen = bytes.back() != '\n';
+    file.Write(block);
+  });
+  if (lineOpen) file.Write("\r\n");
+  if (error.empty() && !file.Commit()) error = file.Error();
   if (!error.empty())
     platform::MsgBox(QStringLiteral("文件未能保存：") + fileName + QStringLiteral("\n") + QString::fromStdString(error),
                      platform::MsgIcon::Critical);
@@ -350,7 +379,14 @@ void Frmain::MenuPaste_Click() {
 
 void Frmain::CmdCopy_Click() {
   platform::ClipboardClear();
-  platform::ClipboardSetText(FromU16(OutText));
+  try {
+    platform::ClipboardSetText(FromU16(OutText.Text()));
+  } catch (const std::bad_alloc&) {
+    platform::MsgBox(QStringLiteral("内存不足，转换结果未能复制到剪贴板。"), platform::MsgIcon::Critical);
+  } catch (const std::runtime_error& e) {
+    platform::MsgBox(QStringLiteral("转换结果未能读出：") + QString::fromStdString(e.what()),
+                     platform::MsgIcon::Critical);
+  }
 }
 
 void Frmain::MuFont_Click() {

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "app/core/converted_document.h"
 #include "app/core/dictionary_table.h"
 #include "platform/controls.h"
 #include "platform/forms.h"
@@ -70,11 +71,12 @@ class Frmain : public QMainWindow {
   QAction* MenuCut;
   QAction* MenuPaste;
 
-  std::u16string OutText;
+  // The converted document, kept for the copy button and save-as.
+  ConvertedDocument OutText;
   QString ActiveBox;
 
  private:
-  void SaveTextLines(std::u16string text, const QString& fileName);
+  void SaveTextLines(const ConvertedDocument& text, const QString& fileName);
   void BuildMenus();
   void BuildToolbar();
 

@@ -1,10 +1,13 @@
 // Starting the program means loading the splash window.
 #include <QApplication>
+#include <csignal>
 
 #include "app/ui/frmface.h"
 #include "platform/qt_chinese_texts.h"
 
 int main(int argc, char** argv) {
+  // A file size limit is reported as a failed write, not a killed program.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication app(argc, argv);
   if (!platform::UseChineseQtTexts())
     qWarning("qtbase_zh_CN.qm not found (package qt6-translations-l10n): Qt's dialogs stay English");

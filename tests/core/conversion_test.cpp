@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "app/core/codepage936.h"
+#include "app/core/converted_document.h"
 #include "app/core/output_file.h"
 #include "app/core/rtf_escapes.h"
 #include "tests/support/test_support.h"
@@ -89,6 +95,69 @@ TEST(OutputFile, WritesTheTextAndALineEndReplacingAnEarlierFile) {
 
   EXPECT_NE(WriteOutputFile(dir / "missing" / "pyoutput.rtf", u"x"), "");
   std::filesystem::remove_all(dir);
+}
+
+// The document streamed into pyoutput.rtf is the one-piece result, and the
+// finished file is kept to be read back.
+TEST(OutputFile, StreamedDocumentEqualsTheWholeResult) {
+  const auto dir = std::filesystem::temp_directory_path() / "quillet_stream_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::u16string text = U("begin\r\n");
+  for (int i = 0; i < 300; ++i) text += U("我们是中国人。$银行在前面，“好”！倉誠😀 friend 12\r\n");
+  std::u16string oneLine = text;
+  std::erase_if(oneLine, [](char16_t c) { return c == u'\r' || c == u'\n'; });
+  for (const std::u16string& input : {text + u"end", oneLine + u"\r\nend"}) {
+    for (OutputOption option : {OutputOption::PinyinFont, OutputOption::PhoneticField}) {
+      const std::u16string whole = Convert(testing::Table(), input, option);
+      ConvertedDocument kept;
+      ASSERT_EQ(WriteOutputFile(dir / "pyoutput.rtf",
+                                [&](DocumentSink& sink) { Convert(testing::Table(), input, option, sink); },
+                                &kept),
+                "");
+      EXPECT_TRUE(testing::ReadFileBytes(dir / "pyoutput.rtf") == EncodeCp936(whole) + "\r\n");
+      EXPECT_TRUE(kept.Text() == whole);
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A failure anywhere in a conversion, in a converting thread or in writing,
+// reaches the caller as an exception it can catch.
+TEST(Conversion, FailuresReachTheCaller) {
+  struct FailingSink : DocumentSink {
+    void Append(std::string_view) override { throw std::bad_alloc(); }
+  } failing;
+  const std::u16string text(200000, u'中');
+  EXPECT_THROW(Convert(testing::Table(), text, OutputOption::PhoneticField, failing), std::bad_alloc);
+  // Memory runs out in a child whose address space is held close to what it
+  // uses (so close that no converting thread starts, and with room for them):
+  // it must end by catching bad_alloc, not by being aborted.
+  testing::Table();
+  for (const unsigned long room : {40000ul, 200000ul}) {  // KiB
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::ifstream status("/proc/self/status");
+      for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) != 0) continue;
+        const rlim_t bytes = (std::stoul(line.substr(7)) + room) * 1024;
+        const rlimit limit{bytes, bytes};
+        ::setrlimit(RLIMIT_AS, &limit);
+      }
+      try {
+        StringSink sink;  // the whole document: far more than the room
+        Convert(testing::Table(), std::u16string(2000000, u'中'), OutputOption::PhoneticField, sink);
+        ::_exit(1);
+      } catch (const std::bad_alloc&) {
+        ::_exit(0);
+      }
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << room << " KiB: killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << room << " KiB";
+  }
 }
 
 TEST(OutputFile, EditorLineBreaksBecomeCrLf) {

@@ -12,9 +12,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
+#include "app/core/conversion.h"
 #include "app/core/output_file.h"
 #include "tests/support/test_support.h"
 
@@ -68,15 +70,32 @@ TEST_F(FileReplacementTest, SymbolicLinkAtThePathIsReplacedNotFollowed) {
 // EFBIG for real, as a full disk would fail it with ENOSPC. In a child, so
 // that the limit ends with it.
 TEST_F(FileReplacementTest, FailedWriteKeepsTheEarlierFileAndLeavesNothing) {
+  // Writes `pieces` pieces of `size` bytes and commits; says what happened.
+  auto pieces = [this](std::size_t size, int count) {
+    return [this, size, count] {
+      FileReplacement file(target_);
+      const std::string piece(size, 'x');
+      bool written = true;
+      for (int i = 0; i < count; ++i) written = file.Write(piece) && written;
+      std::string report = written ? "" : "write failed, ";
+      return report + (file.Commit() ? "committed " : "failed ") + file.Error();
+    };
+  };
   struct Case {
     const char* what;
-    std::size_t pieceSize;
-    int pieces;
+    std::function<std::string()> write;
     const char* report;
   } cases[] = {
-      {"small pieces, failing at commit", 100, 200, "failed 文件太大。"},
-      {"a piece larger than the buffer, failing within the write", FileReplacement::kBufferSize + 1, 2,
-       "write failed, failed 文件太大。"},
+      {"small pieces, failing at commit", pieces(100, 200), "failed 文件太大。"},
+      {"a piece larger than the buffer, failing within the write",
+       pieces(FileReplacement::kBufferSize + 1, 2), "write failed, failed 文件太大。"},
+      {"a conversion streamed into the file",
+       [this] {
+         return "failed " + WriteOutputFile(target_, [](DocumentSink& sink) {
+                  Convert(LoadedTable(), std::u16string(20000, u'中'), OutputOption::PhoneticField, sink);
+                });
+       },
+       "failed 文件太大。"},
   };
   for (const Case& c : cases) {
     WriteEarlier(target_, "earlier file");
@@ -88,12 +107,7 @@ TEST_F(FileReplacementTest, FailedWriteKeepsTheEarlierFileAndLeavesNothing) {
       std::signal(SIGXFSZ, SIG_IGN);
       const rlimit small{4096, 4096};
       ::setrlimit(RLIMIT_FSIZE, &small);
-      FileReplacement file(target_);
-      const std::string piece(c.pieceSize, 'x');
-      bool written = true;
-      for (int i = 0; i < c.pieces; ++i) written = file.Write(piece) && written;
-      std::string report = written ? "" : "write failed, ";
-      report += (file.Commit() ? "committed " : "failed ") + file.Error();
+      const std::string report = c.write();
       (void)!::write(pipeEnds[1], report.data(), report.size());
       ::_exit(0);
     }

@@ -93,7 +93,7 @@ TEST_F(Commands, ConversionWindowStatesBeforeDuringAndAfter) {
     EXPECT_TRUE(rest.menuVell && rest.buttonVell);
     EXPECT_EQ(platform::Left(w->Option2), 3800);
 
-    EXPECT_EQ(w->OutText, expected);
+    EXPECT_EQ(w->OutText.Text(), expected);
     EXPECT_EQ(ReadBytes(InFolder("pyoutput.rtf")), EncodeCp936(expected) + "\r\n");
     w->close();
   }
@@ -162,20 +162,20 @@ TEST_F(Commands, UnwritableOutputFolderIsReportedAndNothingIsLost) {
   EXPECT_EQ(rest.value, 0);
   EXPECT_FALSE(rest.barVisible);
   EXPECT_TRUE(rest.menuVell && rest.buttonVell);
-  EXPECT_EQ(w->OutText, Convert(LoadedTable(), U("begin中文end"), OutputOption::PinyinFont));
+  EXPECT_EQ(w->OutText.Text(), Convert(LoadedTable(), U("begin中文end"), OutputOption::PinyinFont));
   EXPECT_EQ(S(w->RTB->Text()), "begin中文end");
   w->CmdCopy_Click();
-  EXPECT_EQ(platform::ClipboardGetText().toStdU16String(), w->OutText);
+  EXPECT_EQ(platform::ClipboardGetText().toStdU16String(), w->OutText.Text());
 }
 
 TEST_F(Commands, EachConversionStartsFromTheEditor) {
   Frmain* w = OpenMainWindow();
   OpenFile(w, "begin汉字end");
   w->MenuVell_Click();
-  const std::u16string first = w->OutText;
+  const std::u16string first = w->OutText.Text();
   const std::string firstFile = ReadBytes(InFolder("pyoutput.rtf"));
   w->MenuVell_Click();
-  EXPECT_EQ(w->OutText, first);
+  EXPECT_EQ(w->OutText.Text(), first);
   EXPECT_EQ(ReadBytes(InFolder("pyoutput.rtf")), firstFile);
   // A font change is for display only.
   dialogs.fontAnswers.push_back({true, QStringLiteral("Monospace"), 20});
@@ -217,7 +217,35 @@ TEST_F(Commands, OpenEnablesTheFourCommandsAndCancelChangesNothing) {
   w->MenuOpen_Click();
   EXPECT_EQ(S(w->RTB->Text()), "begin字end");
   w->MenuVell_Click();
-  EXPECT_EQ(w->OutText, Convert(LoadedTable(), U("begin字end"), OutputOption::PinyinFont));
+  EXPECT_EQ(w->OutText.Text(), Convert(LoadedTable(), U("begin字end"), OutputOption::PinyinFont));
+}
+
+// Memory running out during a conversion (here: while the progress bar
+// moves) ends the conversion with a message; the editor, the earlier result
+// and the earlier file stay, and the window is back at rest.
+TEST_F(Commands, RunningOutOfMemoryLosesNothing) {
+  Frmain* w = OpenMainWindow();
+  OpenFile(w, "begin字end");
+  w->MenuVell_Click();
+  const std::u16string earlier = w->OutText.Text();
+  const std::string earlierFile = ReadBytes(InFolder("pyoutput.rtf"));
+  OpenFile(w, "begin中文end", "second.txt");
+  dialogs = {};
+  QObject::connect(w->PB1, &QProgressBar::valueChanged, w, [](int value) {
+    if (value > 20000) throw std::bad_alloc();
+  });
+  w->MenuVell_Click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "内存不足，转换未能完成。\n" +
+                                          QDir::toNativeSeparators(InFolder("pyoutput.rtf")) + " 保持原样。");
+  EXPECT_EQ(dialogs.messages[0].icon, platform::MsgIcon::Critical);
+  EXPECT_EQ(w->OutText.Text(), earlier);
+  EXPECT_EQ(S(w->RTB->Text()), "begin中文end");
+  EXPECT_EQ(ReadBytes(InFolder("pyoutput.rtf")), earlierFile);
+  EXPECT_EQ(QDir(Folder()).entryList(QStringList{"*.tmp"}, QDir::Hidden | QDir::Files), QStringList());
+  const WindowState rest = StateOf(w);
+  EXPECT_FALSE(rest.barVisible);
+  EXPECT_TRUE(rest.menuVell && rest.buttonVell);
 }
 
 TEST_F(Commands, SaveAsWritesOutTextLineByLine) {
@@ -236,7 +264,7 @@ TEST_F(Commands, SaveAsWritesOutTextLineByLine) {
   };
   Frmain* w = OpenMainWindow();
   for (const Case& c : cases) {
-    w->OutText = U(c.outText);
+    w->OutText = ConvertedDocument(U(c.outText));
     WriteBytes(InFolder("saved.rtf"), "a much longer earlier content that must go");
     dialogs.saveAnswers.push_back(InFolder("saved.rtf"));
     w->MenuSave_Click();
@@ -245,7 +273,7 @@ TEST_F(Commands, SaveAsWritesOutTextLineByLine) {
   EXPECT_EQ(dialogs.saveFilters.back(), QStringLiteral("文本文件(*.rtf)|*.rtf"));
   EXPECT_TRUE(w->CDlg.FileName.isEmpty());
   // The name is taken as given: no extension is added.
-  w->OutText = u"x";
+  w->OutText = ConvertedDocument(u"x");
   dialogs.saveAnswers.push_back(InFolder("noext"));
   w->Tbar_ButtonClick(QStringLiteral("TbSave"));
   EXPECT_EQ(ReadBytes(InFolder("noext")), "x\r\n");
@@ -257,13 +285,13 @@ TEST_F(Commands, SaveAsFailureAndCancelLoseNothing) {
   OpenFile(w, "begin字end");
   w->MenuVell_Click();
   dialogs = {};
-  const std::u16string result = w->OutText;
+  const std::u16string result = w->OutText.Text();
   dialogs.saveAnswers.push_back(InFolder("no such folder/out.rtf"));
   w->MenuSave_Click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, "文件未能保存：" + InFolder("no such folder/out.rtf") + "\n文件或文件夹不存在。");
   EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("系统提示"));
-  EXPECT_EQ(w->OutText, result);
+  EXPECT_EQ(w->OutText.Text(), result);
   EXPECT_EQ(S(w->RTB->Text()), "begin字end");
   EXPECT_TRUE(SaveEnabled(w));
   w->MenuSave_Click();  // cancelled
@@ -355,7 +383,7 @@ TEST_F(Commands, CopyButtonPutsOutTextOnTheClipboard) {
   OpenFile(w, "begin字end");
   w->MenuVell_Click();
   w->CmdCopy_Click();
-  EXPECT_EQ(platform::ClipboardGetText().toStdU16String(), w->OutText);
+  EXPECT_EQ(platform::ClipboardGetText().toStdU16String(), w->OutText.Text());
   EXPECT_TRUE(platform::ClipboardGetText().startsWith(QStringLiteral("{\\rtf1")));
 }
 

@@ -148,7 +148,7 @@ TEST_F(RichTextBoxLoad, RefusesMissingAndHugeFilesKeepingItsContent) {
     ASSERT_TRUE(huge.resize(100LL * 1024 * 1024));  // sparse: costs no disk
   }
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(box.LoadFile(InFolder("huge.txt")), QStringLiteral("文件太大（超过 8 MB），未能载入。"));
+  EXPECT_EQ(box.LoadFile(InFolder("huge.txt")), QStringLiteral("文件太大（超过 32 MB），未能载入。"));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(S(box.Text()), "kept");
 }
