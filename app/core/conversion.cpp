@@ -39,6 +39,10 @@ std::u16string ConvertLiteral(const DictionaryTable& table, std::u16string_view 
   return out;
 }
 
+void PrepareConversion(const DictionaryTable& table, OutputOption option) {
+  EngineFor(table, option).PrepareLongLines();
+}
+
 void Convert(const DictionaryTable& table, std::u16string_view text, OutputOption option,
              DocumentSink& sink, const ProgressReport& progress) {
   EngineFor(table, option).Run(text, sink);

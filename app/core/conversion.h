@@ -29,6 +29,10 @@ std::u16string ConvertLiteral(const DictionaryTable& table, std::u16string_view 
 void Convert(const DictionaryTable& table, std::u16string_view text, OutputOption option,
              DocumentSink& sink, const ProgressReport& progress = {});
 
+// Builds what a conversion with the option needs (it is kept), so that it
+// can be done ahead, while the text is still being read.
+void PrepareConversion(const DictionaryTable& table, OutputOption option);
+
 // The same, the whole document at once.
 std::u16string Convert(const DictionaryTable& table, std::u16string_view text,
                        OutputOption option, const ProgressReport& progress = {});

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/core/hanzi_pairs.h"
+#include "app/core/marker_words.h"
 #include "app/core/piece_line.h"
 #include "app/core/row_application.h"
 
@@ -232,9 +233,12 @@ bool FastEngine::ConvertLine(std::u16string_view text, Scratch& s) const {
     next = r + 1;
     const Row& row = rows_[r];
     if (row.step >= 0) {
-      rewrite([&](std::u16string& line) {
-        return steps_.Run(steps_.Schedule()[row.step].step, line);
-      });
+      const ConversionSteps::Step step = steps_.Schedule()[row.step].step;
+      // Separators are taken out only where a line holds one.
+      if (step == ConversionSteps::Step::kRemoveWordSeparators && s.count[kWordSeparator] == 0) {
+        continue;
+      }
+      rewrite([&](std::u16string& line) { return steps_.Run(step, line); });
       continue;
     }
     if (row.batch >= 0) {

@@ -35,8 +35,15 @@ class FastEngine {
  public:
   // A line of at least twice `stretch` units is cut into stretches of about
   // that length where no row can act across (stretches.h).
-  static constexpr std::size_t kStretch = 512;
-  FastEngine(const DictionaryTable& table, OutputOption option, std::size_t stretch = kStretch);
+  // That length by default: long enough that a stretch's set-up is small
+  // against its conversion, short enough that its line stays short (the
+  // second option's lines grow far more as they are converted).
+  static constexpr std::size_t StretchFor(OutputOption option) {
+    return option == OutputOption::PinyinFont ? 512 : 256;
+  }
+  FastEngine(const DictionaryTable& table, OutputOption option, std::size_t stretch);
+  FastEngine(const DictionaryTable& table, OutputOption option)
+      : FastEngine(table, option, StretchFor(option)) {}
 
   // Converts the text through every step and every pass of the option and
   // hands the document to the sink in order; lines, and stretches of long
@@ -45,6 +52,10 @@ class FastEngine {
   void Run(std::u16string_view text, DocumentSink& sink) const;
   // The whole document at once.
   std::u16string Run(std::u16string_view text) const;
+
+  // Works out where long lines may be cut now rather than at the first long
+  // line.
+  void PrepareLongLines() const { Borders(); }
 
   struct Row {
     std::u16string_view find;

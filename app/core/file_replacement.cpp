@@ -1,6 +1,7 @@
 #include "app/core/file_replacement.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,7 +106,7 @@ bool FileReplacement::Commit(int* readBack) {
   if (readBack && (kept = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0)) < 0) return Fail(errno);
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  if (::close(fd) != 0 || !MoveOverTarget()) {
     const int error = errno;
     if (kept >= 0) ::close(kept);
     return Fail(error);
@@ -114,6 +115,18 @@ bool FileReplacement::Commit(int* readBack) {
   committed_ = true;
   if (readBack) *readBack = kept;
   return true;
+}
+
+// Puts the temporary file in the target's place. Where a file stands there,
+// the two are swapped in one step and the earlier one is then removed: a
+// plain rename over an existing file makes ext4 write the whole new file out
+// at once, which for a large document takes longer than writing it.
+bool FileReplacement::MoveOverTarget() {
+  if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(temporary_.c_str());  // now the earlier file
+    return true;
+  }
+  return ::rename(temporary_.c_str(), target_.c_str()) == 0;
 }
 
 bool FileReplacement::WriteAll(const char* data, std::size_t size) {

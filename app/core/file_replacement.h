@@ -28,9 +28,8 @@ class FileReplacement {
   bool Write(std::string_view bytes);
   // Writes what is buffered, closes the file and renames it over the target
   // (a symbolic link there is replaced, not followed). The system writes the
-  // file out to disk in its own time; waiting for that would double the time
-  // a large document takes (ext4 writes a file renamed over another out
-  // before the rename itself).
+  // file out to disk in its own time: waiting for that would double the time
+  // a large document takes.
   // Call at most once. With `readBack`, it receives a descriptor of the
   // finished file, open for reading, which the caller closes.
   bool Commit(int* readBack = nullptr);
@@ -43,6 +42,7 @@ class FileReplacement {
 
  private:
   bool WriteAll(const char* data, std::size_t size);
+  bool MoveOverTarget();
   bool Fail(int errorNumber);
 
   std::filesystem::path target_;

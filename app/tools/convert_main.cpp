@@ -5,7 +5,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <exception>
 #include <string>
+#include <thread>
 
 #include "app/core/codepage936.h"
 #include "app/core/conversion.h"
@@ -56,18 +59,33 @@ int main(int argc, char** argv) {
   }
   if (option <= 0 || pathCount != 2) return Usage();
 
-  std::string bytes;
-  if (const std::string error = ReadWholeFile(paths[0], bytes); !error.empty()) {
-    std::fprintf(stderr, "quillet-convert: cannot read %s: %s\n", paths[0], error.c_str());
-    return 1;
-  }
-  const std::u16string text =
-      quillet::WithCrLfLineBreaks(utf8 ? quillet::FromUtf8(bytes) : quillet::DecodeCp936(bytes));
-
-  quillet::DictionaryTable table;
-  quillet::LoadDictionary(table);
   const auto outputOption =
       option == 1 ? quillet::OutputOption::PinyinFont : quillet::OutputOption::PhoneticField;
+  // The table and the conversion are built while the text is read.
+  quillet::DictionaryTable table;
+  std::exception_ptr buildFailure;
+  std::thread build([&] {
+    try {
+      quillet::LoadDictionary(table);
+      quillet::PrepareConversion(table, outputOption);
+    } catch (...) {
+      buildFailure = std::current_exception();
+    }
+  });
+  std::string bytes;
+  const std::string readError = ReadWholeFile(paths[0], bytes);
+  std::u16string text;
+  if (readError.empty()) {
+    text = quillet::WithCrLfLineBreaks(utf8 ? quillet::FromUtf8(bytes) : quillet::DecodeCp936(bytes));
+    std::string().swap(bytes);
+  }
+  build.join();
+  if (!readError.empty()) {
+    std::fprintf(stderr, "quillet-convert: cannot read %s: %s\n", paths[0], readError.c_str());
+    return 1;
+  }
+  if (buildFailure) std::rethrow_exception(buildFailure);
+
   const std::string error = quillet::WriteOutputFile(paths[1], [&](quillet::DocumentSink& sink) {
     quillet::Convert(table, text, outputOption, sink);
   });
@@ -75,5 +93,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quillet-convert: cannot write %s: %s\n", paths[1], error.c_str());
     return 1;
   }
-  return 0;
+  // The file is complete: what is left in memory goes with the process.
+  std::fflush(stderr);
+  std::_Exit(0);
 }
