@@ -1,11 +1,9 @@
 #include "app/core/conversion_steps.h"
 
 #include <algorithm>
-#include <map>
-#include <memory>
-#include <mutex>
 
 #include "app/core/bare_characters.h"
+#include "app/core/built_for_table.h"
 #include "app/core/marker_words.h"
 #include "app/core/rtf_escapes.h"
 
@@ -73,13 +71,7 @@ void ConversionSteps::Finish(std::u16string& text) const {
 }
 
 const ConversionSteps& StepsFor(const DictionaryTable& table, OutputOption option) {
-  static std::mutex mutex;
-  static std::map<std::pair<unsigned long long, OutputOption>, std::unique_ptr<ConversionSteps>>
-      steps;
-  std::lock_guard<std::mutex> lock(mutex);
-  auto& entry = steps[{table.generation, option}];
-  if (!entry) entry = std::make_unique<ConversionSteps>(table, option);
-  return *entry;
+  return BuiltFor<ConversionSteps>(table, option);
 }
 
 }  // namespace quillet

@@ -8,7 +8,6 @@
 #include <deque>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <queue>
@@ -16,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/core/built_for_table.h"
 #include "app/core/hanzi_pairs.h"
 #include "app/core/marker_words.h"
 #include "app/core/piece_line.h"
@@ -366,6 +366,14 @@ void FastEngine::Run(std::u16string_view text, DocumentSink& sink) const {
   std::exception_ptr failure;
   bool stop = false;
 
+  // Keeps the first failure, in any thread, and stops every thread.
+  auto fail = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!failure) failure = std::current_exception();
+    stop = true;
+    slotReady.notify_all();
+    slotFree.notify_all();
+  };
   auto convert = [&](const Item& item, Scratch& scratch, std::string& bytes) {
     bytes.clear();
     const std::u16string_view stretch =
@@ -399,11 +407,7 @@ void FastEngine::Run(std::u16string_view text, DocumentSink& sink) const {
         slotReady.notify_all();
       }
     } catch (...) {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (!failure) failure = std::current_exception();
-      stop = true;
-      slotReady.notify_all();
-      slotFree.notify_all();
+      fail();
     }
   };
   std::vector<std::thread> threads;
@@ -436,10 +440,7 @@ void FastEngine::Run(std::u16string_view text, DocumentSink& sink) const {
       slotFree.notify_all();
     }
   } catch (...) {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!failure) failure = std::current_exception();
-    stop = true;
-    slotFree.notify_all();
+    fail();
   }
   for (std::thread& t : threads) t.join();
   if (failure) std::rethrow_exception(failure);
@@ -452,13 +453,7 @@ std::u16string FastEngine::Run(std::u16string_view text) const {
 }
 
 const FastEngine& EngineFor(const DictionaryTable& table, OutputOption option) {
-  static std::mutex mutex;
-  static std::map<std::pair<unsigned long long, OutputOption>, std::unique_ptr<FastEngine>>
-      engines;
-  std::lock_guard<std::mutex> lock(mutex);
-  auto& engine = engines[{table.generation, option}];
-  if (!engine) engine = std::make_unique<FastEngine>(table, option);
-  return *engine;
+  return BuiltFor<FastEngine>(table, option);
 }
 
 }  // namespace quillet

@@ -75,7 +75,8 @@ class Tokenizer {
     std::size_t i = 0;
     while (i < f.size()) {
       const std::size_t rest = f.size() - i;
-      if (f[i] == u'|' && rest >= 2 && f[i + 1] == u'^') {
+      if ((f[i] == u'|' && rest >= 2 && f[i + 1] == u'^') || (f[i] == u'^' && !rtf)) {
+        // An annotation group, bare or in its unit's bars.
         const std::size_t hash = f.find(u'#', i);
         if (hash == std::u16string_view::npos || hash + 2 >= f.size() || f[hash + 2] != u'_') {
           any();
@@ -83,8 +84,9 @@ class Tokenizer {
           continue;
         }
         atom(std::u16string(1, f[hash + 1]));
+        const bool barred = f[i] == u'|';
         i = hash + 3;
-        if (i < f.size() && f[i] == u'|') ++i;
+        if (barred && i < f.size() && f[i] == u'|') ++i;
       } else if (f[i] == u'|' && rest >= 5 && f[i + 1] == u'|' && f[i + 3] == u'|' &&
                  f[i + 4] == u'|') {
         atom(std::u16string(1, f[i + 2]));
@@ -100,15 +102,6 @@ class Tokenizer {
         atom(std::u16string(f.substr(i + 1, close - i - 1)));
         tokens.back().plainUnit = true;
         i = close + 1;
-      } else if (f[i] == u'^' && !rtf) {
-        const std::size_t hash = f.find(u'#', i);
-        if (hash == std::u16string_view::npos || hash + 2 >= f.size() || f[hash + 2] != u'_') {
-          any();
-          ++i;
-          continue;
-        }
-        atom(std::u16string(1, f[hash + 1]));
-        i = hash + 3;
       } else if (const std::size_t n = FontCodeAt(f, i) ? FontCodeAt(f, i) : HexPairAt(f, i)) {
         const auto found = codeChars.find(std::u16string(f.substr(i, n)));
         if (found == codeChars.end()) {
