@@ -1,16 +1,20 @@
 // The conversion engine the program uses. It gives exactly the text that
 // applying every row of the passes to the whole text gives, but only does the
 // work that can change something:
-// - no find text holds a CR or LF, so no occurrence crosses a line break and
-//   every line is converted on its own (lines run in parallel);
+// - no find text holds a CR or LF, so no occurrence crosses a line break:
+//   the text is converted in stretches of a few hundred units, short lines
+//   together and long lines cut where no row can act across (stretches.h),
+//   in parallel, and written in order as they are done;
 // - a row can only match where every code unit of its find is present, so each
-//   line keeps exact counts of its code units, and a row is only looked at once
-//   the rarest unit of its find (its key) has appeared in the line;
-// - a line is held as short pieces, each with a summary of the units it holds,
-//   so a search only reads the pieces that can hold the key, and a
+//   stretch keeps exact counts of its code units, and a row is only looked at
+//   once the rarest unit of its find (its key) has appeared in the stretch;
+// - a stretch is held as short pieces, each with a summary of the units it
+//   holds, so a search only reads the pieces that can hold the key, and a
 //   replacement only rewrites the pieces it touches;
-// - empty rows and rows whose replace equals their find change nothing.
-// The steps around the rows (conversion_steps.h) run on a line as a whole.
+// - empty rows and rows whose replace equals their find change nothing;
+// - the second option's last rows are applied as a stretch is written
+//   (expansion_tail.h).
+// The steps around the rows (conversion_steps.h) run on a stretch as a whole.
 #pragma once
 
 #include <array>
