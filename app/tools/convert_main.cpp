@@ -13,6 +13,7 @@
 #include "app/core/codepage936.h"
 #include "app/core/conversion.h"
 #include "app/core/dictionary_table.h"
+#include "app/core/file_error_reason.h"
 #include "app/core/output_file.h"
 #include "app/core/utf8.h"
 
@@ -22,13 +23,13 @@ namespace {
 // missing file, no permission).
 std::string ReadWholeFile(const char* path, std::string& bytes) {
   std::FILE* file = std::fopen(path, "rb");
-  if (!file) return std::strerror(errno);
+  if (!file) return quillet::FileErrorReason(errno);
   char buffer[1 << 16];
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
   const int readErrno = std::ferror(file) ? errno : 0;
   std::fclose(file);
-  return readErrno ? std::strerror(readErrno) : std::string();
+  return readErrno ? quillet::FileErrorReason(readErrno) : std::string();
 }
 
 int Usage() {
