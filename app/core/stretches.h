@@ -31,7 +31,6 @@ class StretchBorders {
   // where CanCut holds. Empty for a line shorter than twice `minimum`.
   void Cuts(std::u16string_view line, std::size_t minimum, std::vector<std::size_t>& cuts) const;
 
-
  private:
   std::unordered_set<std::uint32_t> pairs_;  // (before << 16) | after
   std::vector<bool> noCutAfter_;
