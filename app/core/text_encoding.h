@@ -5,10 +5,12 @@
 // one multi-byte sequence; every other file is code page 936 (pure ASCII
 // reads the same in both).
 //
-// A code page 936 text with Chinese punctuation is never valid UTF-8, but a
-// few short texts of Chinese characters alone are ("什么" is "ʲô", "为什么"
-// "Ϊʲô"). Such bytes read as Chinese characters in the code page and as no
-// Chinese character in UTF-8; they stay code page 936.
+// A code page 936 text with Chinese punctuation is never valid UTF-8, but
+// short texts of Chinese characters alone can be ("什么" is "ʲô", "为什么"
+// "Ϊʲô"). Bytes that read as Chinese characters (and ASCII) only in the code
+// page and as no Chinese character in UTF-8 stay code page 936: the program
+// is there to convert Chinese text. A UTF-8 file without any Chinese
+// character ("café", "Привет") mostly falls under this too.
 #pragma once
 
 #include <cstddef>
