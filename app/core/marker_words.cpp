@@ -21,8 +21,8 @@ bool IsLatinLetter(char16_t c) {
 
 // The look-alike letters that rows turn into plain ones, as the rows for the
 // begin and end words find them: the first option's rows 1 and 2 take ɑ and
-// ɡ to a and g, and row 46736 takes ｉ, set off between bars like a plain
-// letter, to i in both options. The second option sets ɑ off between two
+// ɡ to a and g, and row 46736 takes ｉ to i in both options, inside the unit
+// that the symbol pass made of it. The second option sets ɑ off between two
 // full-width bars (rows 801 and 806) before row 46735 makes it a, so it never
 // joins a spelling there, and it keeps ɡ.
 char16_t AsTheRowsLeaveIt(char16_t c, OutputOption option) {

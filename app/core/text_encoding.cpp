@@ -29,7 +29,8 @@ class ChineseCodes {
         all.push_back(static_cast<char>(trail));
       }
     }
-    // Every code of the code page is one unit of the basic plane.
+    // Every code of the code page is one unit of the basic plane; were it
+    // not, no code would count as Chinese and the exception would not apply.
     const std::u16string text = DecodeCp936(all);
     if (text.size() * 2 != all.size()) return;
     for (std::size_t i = 0; i < text.size(); ++i) {
