@@ -21,9 +21,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/core/codepage936.h"
 #include "app/core/file_error_reason.h"
 #include "app/core/output_file.h"
+#include "app/core/text_encoding.h"
 #include "platform/forms.h"
 #include "platform/rtf_reader.h"
 
@@ -123,7 +123,7 @@ QString RichTextBox::LoadFile(const QString& path) {
   } else {
     auto* document = new QTextDocument(this);
     document->setDefaultFont(font());
-    document->setPlainText(QString::fromStdU16String(quillet::DecodeCp936(view)));
+    document->setPlainText(QString::fromStdU16String(quillet::DecodePlainText(view)));
     setDocument(document);
   }
   return {};

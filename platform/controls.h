@@ -27,7 +27,8 @@ class RichTextBox : public QTextEdit {
  public:
   explicit RichTextBox(QWidget* parent = nullptr);
   // Loads a file by its name: an RTF document is shown formatted, any other
-  // file as plain text in code page 936. The previous content is replaced.
+  // file as plain text in UTF-8 or code page 936 (text_encoding.h). The
+  // previous content is replaced.
   // Returns an empty string, or what failed (the content is then unchanged).
   QString LoadFile(const QString& path);
   // The plain text with CR LF line breaks.

@@ -19,6 +19,23 @@ bool IsLatinLetter(char16_t c) {
          (c >= 0xFF41 && c <= 0xFF5A);
 }
 
+// The look-alike letters that rows turn into plain ones, as the rows for the
+// begin and end words find them: the first option's rows 1 and 2 take ɑ and
+// ɡ to a and g, and row 46736 takes ｉ to i in both options, inside the unit
+// that the symbol pass made of it. The second option sets ɑ off between two
+// full-width bars (rows 801 and 806) before row 46735 makes it a, so it never
+// joins a spelling there, and it keeps ɡ.
+char16_t AsTheRowsLeaveIt(char16_t c, OutputOption option) {
+  if (c == u'\uFF49') return u'i';
+  if (option != OutputOption::PinyinFont) return c;
+  if (c == u'\u0251') return u'a';
+  if (c == u'\u0261') return u'g';
+  return c;
+}
+
+// ɑ and ɡ are letters of the user's word in either option.
+bool IsLetter(char16_t c) { return IsLatinLetter(c) || c == u'\u0251' || c == u'\u0261'; }
+
 }  // namespace
 
 std::span<const std::u16string_view> MarkerSpellings(OutputOption option) {
@@ -36,7 +53,7 @@ std::u16string SeparateMarkersInsideWords(std::u16string_view line, OutputOption
   std::vector<std::size_t> at;
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] == u' ') continue;
-    packed.push_back(line[i]);
+    packed.push_back(AsTheRowsLeaveIt(line[i], option));
     at.push_back(i);
   }
   std::vector<std::size_t> cuts;  // positions in line that get a separator before them
@@ -46,8 +63,8 @@ std::u16string SeparateMarkersInsideWords(std::u16string_view line, OutputOption
       const std::size_t first = at[k];
       const std::size_t last = at[k + spelling.size() - 1];
       const bool together = last - first == spelling.size() - 1;
-      const bool letterBefore = first > 0 && IsLatinLetter(line[first - 1]);
-      const bool letterAfter = last + 1 < line.size() && IsLatinLetter(line[last + 1]);
+      const bool letterBefore = first > 0 && IsLetter(line[first - 1]);
+      const bool letterAfter = last + 1 < line.size() && IsLetter(line[last + 1]);
       if (!together || letterBefore || letterAfter) cuts.push_back(at[k + 1]);
     }
   }

@@ -28,9 +28,10 @@ int FirstRowAfterMarkerWords(OutputOption option);
 
 // Puts a separator into every occurrence of a spelling that is not a word of
 // its own. An occurrence is looked for as the rows will see the line, with
-// its ASCII spaces deleted; it is a word when its letters stand together in
-// the line and no Latin letter stands right before or after it. The line
-// holds no line break.
+// its ASCII spaces deleted and the look-alike letters ɑ, ɡ and ｉ as the
+// plain letters the rows turn them into; it is a word when its letters stand
+// together in the line and no Latin letter (ɑ and ɡ included) stands right
+// before or after it. The line holds no line break.
 std::u16string SeparateMarkersInsideWords(std::u16string_view line, OutputOption option);
 
 void RemoveWordSeparators(std::u16string& text);

@@ -1,5 +1,5 @@
-// UTF-8 <-> UTF-16 for the developer tools and tests (the program's own files
-// are code page 936).
+// UTF-8 <-> UTF-16: for text files that are UTF-8 (text_encoding.h), the
+// developer tools and the tests; the program's own files are code page 936.
 #pragma once
 
 #include <string>

@@ -1,6 +1,8 @@
 // Converts a text file exactly as the replace command does and writes the
 // result exactly as pyoutput.rtf is written.
 //   quillet-convert --option 1|2 [--utf8] INPUT OUTPUT
+// The input is read as the program opens a text file (UTF-8 or code page
+// 936); --utf8 reads it as UTF-8 whatever it holds.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -10,12 +12,11 @@
 #include <string>
 #include <thread>
 
-#include "app/core/codepage936.h"
 #include "app/core/conversion.h"
 #include "app/core/dictionary_table.h"
 #include "app/core/file_error_reason.h"
 #include "app/core/output_file.h"
-#include "app/core/utf8.h"
+#include "app/core/text_encoding.h"
 
 namespace {
 
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
   const std::string readError = ReadWholeFile(paths[0], bytes);
   std::u16string text;
   if (readError.empty()) {
-    text = quillet::WithCrLfLineBreaks(utf8 ? quillet::FromUtf8(bytes) : quillet::DecodeCp936(bytes));
+    text = quillet::WithCrLfLineBreaks(utf8 ? quillet::DecodeUtf8Text(bytes)
+                                            : quillet::DecodePlainText(bytes));
     std::string().swap(bytes);
   }
   build.join();

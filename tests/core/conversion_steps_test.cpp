@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/bare_characters.h"
+#include "app/core/conversion.h"
 #include "app/core/marker_words.h"
 #include "app/core/row_application.h"
 #include "app/core/rtf_escapes.h"
@@ -39,11 +40,55 @@ TEST(MarkerWords, OnlyWordsOfTheirOwnStayFindable) {
       {kFont, "began", "began"},            // not a spelling of this option
       {kField, "began BEGAN begann", "began BEGAN b~egann"},
       {kField, "Begin", "Begin"},
+      // Look-alike letters count as the letters the rows turn them into.
+      {kFont, "beɡinner xbegｉn", "b~eɡinner xb~egｉn"},
+      {kFont, "ɡend frɑend", "ɡe~nd frɑe~nd"},
+      {kFont, "beɡin begｉn ɑ end", "beɡin begｉn ɑ end"},
+      {kField, "frɑend xbegｉn begｉn", "frɑe~nd xb~egｉn begｉn"},
+      {kField, "ɡend begɑn", "ɡe~nd begɑn"},  // ɑ never joins a spelling here
   };
   for (const auto& c : cases) {
     std::u16string out = SeparateMarkersInsideWords(U(c.line), c.option);
     std::replace(out.begin(), out.end(), kWordSeparator, u'~');
     EXPECT_EQ(S(out), c.expected) << c.line;
+  }
+}
+
+// The same cases through whole conversions: a text holding look-alike letters
+// converts exactly as the text with the letters they become, in both engines,
+// and the begin or end word in it acts only as a word of its own.
+TEST(MarkerWords, LookAlikeLettersActAsTheLettersTheyBecome) {
+  const struct {
+    OutputOption option;
+    const char* text;
+    const char* sameAs;  // the plain-letter text it converts as; null: none
+    bool acts;
+  } cases[] = {
+      {kFont, "beɡinner", "beginner", false},
+      {kFont, "xbegｉn", "xbegin", false},
+      {kFont, "ɡend", "gend", false},
+      {kFont, "frɑend", "fraend", false},
+      {kField, "frɑend", nullptr, false},
+      {kField, "ɡend", nullptr, false},
+      {kField, "xbegｉn", "xbegin", false},
+      {kField, "begɑn", nullptr, false},  // ɑ stands between two full-width bars here
+      {kFont, "beɡin", "begin", true},
+      {kFont, "begｉn中", "begin中", true},
+      {kFont, "ɡ end", "g end", true},
+      {kFont, "ɑ，end", "a，end", true},
+      {kField, "begｉn", "begin", true},
+      {kField, "ɑ，end", nullptr, true},
+  };
+  const DictionaryTable& table = testing::Table();
+  for (const auto& c : cases) {
+    const std::u16string literal = ConvertLiteral(table, U(c.text), c.option);
+    EXPECT_EQ(Convert(table, U(c.text), c.option), literal) << c.text;
+    if (c.sameAs) EXPECT_EQ(literal, ConvertLiteral(table, U(c.sameAs), c.option)) << c.text;
+    const bool header = literal.find(u"{\\rtf1") != std::u16string::npos;
+    const bool closing =
+        literal.find(c.option == kFont ? u"\\lang2052\\f1\\fs20\\par}" : u"\\par }}") !=
+        std::u16string::npos;
+    EXPECT_EQ(header || closing, c.acts) << c.text;
   }
 }
 

@@ -1,4 +1,5 @@
-// The command-line converter: what it says when it cannot do its job.
+// The command-line converter: the encodings it reads, and what it says when
+// it cannot do its job.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -42,6 +43,45 @@ TEST(ConvertTool, InputItCannotReadIsReportedWithItsReason) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "out.rtf"));
   EXPECT_EQ(RunConverter("--option 3 a b").status, 2);
+  std::filesystem::remove_all(dir);
+}
+
+// Without --utf8 the input is read as the program opens a text file; with
+// it, as UTF-8 whatever it holds. The byte-order mark is not part of the text.
+TEST(ConvertTool, ReadsUtf8AndCodePage936Inputs) {
+  const auto dir = std::filesystem::temp_directory_path() / "quillet_convert_tool_encodings";
+  std::filesystem::create_directories(dir);
+  auto write = [&](const char* name, const std::string& bytes) {
+    std::FILE* file = std::fopen((dir / name).c_str(), "wb");
+    ASSERT_TRUE(file);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  };
+  auto convert = [&](const char* name, const char* flags) {
+    const std::string out = (dir / "out.rtf").string();
+    EXPECT_EQ(RunConverter(std::string("--option 1 ") + flags + " '" + (dir / name).string() +
+                           "' '" + out + "'")
+                  .status,
+              0)
+        << name;
+    std::FILE* file = std::fopen(out.c_str(), "rb");
+    std::string bytes;
+    if (!file) return bytes;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+    std::fclose(file);
+    return bytes;
+  };
+  write("gbk.txt", "begin\xD6\xD0\xCE\xC4" "end");  // 中文 in code page 936
+  write("utf8.txt", "begin\xE4\xB8\xAD\xE6\x96\x87" "end");
+  write("marked.txt", "\xEF\xBB\xBF" "begin\xE4\xB8\xAD\xE6\x96\x87" "end");
+  const std::string expected = convert("gbk.txt", "");
+  EXPECT_NE(expected.find("\\u20013?"), std::string::npos);  // 中 in a pinyin font
+  EXPECT_EQ(convert("utf8.txt", ""), expected);
+  EXPECT_EQ(convert("marked.txt", ""), expected);
+  EXPECT_EQ(convert("marked.txt", "--utf8"), expected);
+  EXPECT_NE(convert("gbk.txt", "--utf8"), expected);
   std::filesystem::remove_all(dir);
 }
 

@@ -45,10 +45,13 @@ TEST(WordRowsReliedOn, Replaces) {
       {26082, "|^xiě#血_||^hú#糊_||^hú#糊_|"},  // no row writes 糊 hū
       {26244, "|^háng#行_||^dao#道_|"},
       {26343, "|^jiàng#强_||^zuǐ#嘴_|"},  // 40716 then reads 不 bú
-      {26371, "|^bèng#绷_||^yìng#硬_|"},  // 29337 then reads 一 yí
+      {26370, "|^guā#瓜_||^bèng#绷_|"},  // 绷 cracking open; 29337 then reads 一 yí
+      {26371, "|^bèng#绷_||^yìng#硬_|"},
       {26372, "|^bèng#绷_||^zhí#直_|"},
       {26373, "|^bèng#绷_||^cuì#脆_|"},
       {26374, "|^bèng#绷_||^liàng#亮_|"},
+      {26375, "|^bèng#绷_||^cí#瓷_|"},
+      {26376, "|^bèng#绷_||^kāi#开_|"},
       {26438, "|^zhāi#侧_||^leng#棱_|"},
       {26442, "|^lǐ#里_||^pù#堡_|"},  // the font code of 堡 pù
       {26546, "|^yì#一_||^shè#舍_|"},  // 30429 then reads 一 yí
@@ -95,6 +98,8 @@ TEST(WordRowsReliedOn, Texts) {
       {"一单县", "一yí 单shàn 县xiàn"},
       {"不强嘴", "不bú 强jiàng 嘴zuǐ"},
       {"一绷硬", "一yí 绷bèng 硬yìng"},
+      {"西瓜绷了一道缝儿", "西xī 瓜guā 绷bèng 了le 一yí 道dào 缝fèng 儿er"},
+      {"一绷开", "一yí 绷bèng 开kāi"},
       {"十里堡", "十shí 里lǐ 堡pù"},
       {"哗哗", "哗huā 哗huā"},
   };

@@ -118,7 +118,7 @@ TEST(RtfReader, RandomDocumentsNeverFail) {
 
 class RichTextBoxLoad : public UiTest {};
 
-TEST_F(RichTextBoxLoad, ShowsRtfFormattedAndOtherFilesAsCodePage936) {
+TEST_F(RichTextBoxLoad, ShowsRtfFormattedAndOtherFilesAsUtf8OrCodePage936) {
   platform::RichTextBox box;
   WriteBytes(InFolder("doc.txt"), "{\\rtf1 {\\b \\'ba\\'ba}\\par x}");
   ASSERT_EQ(box.LoadFile(InFolder("doc.txt")), QString());
@@ -128,6 +128,16 @@ TEST_F(RichTextBoxLoad, ShowsRtfFormattedAndOtherFilesAsCodePage936) {
   WriteBytes(InFolder("plain.txt"), Cp936("第一行\r\n{\\b 第二行}\n"));
   ASSERT_EQ(box.LoadFile(InFolder("plain.txt")), QString());
   EXPECT_EQ(S(box.Text()), "第一行\r\n{\\b 第二行}\r\n");
+  // UTF-8, with or without the byte-order mark, which is not part of the text.
+  WriteBytes(InFolder("utf8.txt"), "\xEF\xBB\xBF第一行 😀\nabc");
+  ASSERT_EQ(box.LoadFile(InFolder("utf8.txt")), QString());
+  EXPECT_EQ(S(box.Text()), "第一行 😀\r\nabc");
+  WriteBytes(InFolder("utf8.txt"), "什么");
+  ASSERT_EQ(box.LoadFile(InFolder("utf8.txt")), QString());
+  EXPECT_EQ(S(box.Text()), "什么");
+  WriteBytes(InFolder("plain.txt"), Cp936("什么"));  // valid UTF-8 too: "ʲô"
+  ASSERT_EQ(box.LoadFile(InFolder("plain.txt")), QString());
+  EXPECT_EQ(S(box.Text()), "什么");
   // Binary data is text like any other: undecodable bytes become U+FFFD.
   std::string binary;
   std::mt19937 random(7);
