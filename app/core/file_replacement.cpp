@@ -227,19 +227,20 @@ bool FileReplacement::WriteAll(const char* data, std::size_t size) {
   return true;
 }
 
-// Each step written starts on its way to the disk, and the step before it is
-// waited for: written bytes do not pile up in memory, and the sync before
-// the commit finds little left to do. (Only a hint: failures are ignored,
-// the final sync reports them.)
+// Each step written starts on its way to the disk, and bytes more than
+// kWriteBackAhead behind are waited for: written bytes do not pile up in
+// memory, and the sync before the commit finds little left to do. (Only a
+// hint: failures are ignored, the final sync reports them.)
 void FileReplacement::StartWriteBack() {
   if (written_ - writeBackAt_ < kWriteBackStep) return;
   ::sync_file_range(fd_, static_cast<off_t>(writeBackAt_), static_cast<off_t>(written_ - writeBackAt_),
                     SYNC_FILE_RANGE_WRITE);
-  if (writeBackAt_ > waitedAt_)
-    ::sync_file_range(fd_, static_cast<off_t>(waitedAt_), static_cast<off_t>(writeBackAt_ - waitedAt_),
-                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-  waitedAt_ = writeBackAt_;
   writeBackAt_ = written_;
+  if (writeBackAt_ - waitedAt_ <= kWriteBackAhead) return;
+  const std::uint64_t until = writeBackAt_ - kWriteBackAhead;
+  ::sync_file_range(fd_, static_cast<off_t>(waitedAt_), static_cast<off_t>(until - waitedAt_),
+                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+  waitedAt_ = until;
 }
 
 bool FileReplacement::Fail(int errorNumber) { return FailWith(FileErrorReason(errorNumber)); }

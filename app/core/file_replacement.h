@@ -56,8 +56,12 @@ class FileReplacement {
 
   static constexpr std::size_t kBufferSize = 1 << 20;
   // Written bytes are handed to the disk in steps of this size while more
-  // are written, so that the sync before the commit has little left to do.
+  // are written, and waited for once they are this far behind, so that the
+  // sync before the commit has little left to do. (On the build machine, the
+  // novel's 673 MB document: one step behind 1.1-1.4 s, eight steps 1.0-1.2 s,
+  // no write-back 1.2-1.8 s.)
   static constexpr std::uint64_t kWriteBackStep = 8 << 20;
+  static constexpr std::uint64_t kWriteBackAhead = 64 << 20;
 
  private:
   bool OpenDirect();
