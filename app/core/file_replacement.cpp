@@ -75,7 +75,7 @@ FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary 
     OpenDirect();
   } else {
     // The replacement keeps a regular file's permission bits.
-    CreateTemporary(temporary, earlier.st_mode & 07777, S_ISREG(earlier.st_mode));
+    CreateTemporary(temporary, earlier.st_mode & 0777, S_ISREG(earlier.st_mode));
   }
 }
 
