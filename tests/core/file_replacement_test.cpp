@@ -323,21 +323,23 @@ TEST_F(FileReplacementTest, ReplacementKeepsTheEarlierPermissions) {
 // Many small pieces, an empty one and one larger than the buffer arrive in
 // order, across the buffer's edges.
 TEST_F(FileReplacementTest, StreamedPiecesArriveInOrder) {
-  WriteEarlier(target_, std::string(5'000'000, '-'));
-  std::string expected;
-  FileReplacement file(target_);
-  auto write = [&](const std::string& piece) {
-    expected += piece;
-    ASSERT_TRUE(file.Write(piece));
-  };
-  for (int i = 0; i < 3000; ++i) write("line " + std::to_string(i) + std::string(i % 700, 'a' + i % 26) + "\r\n");
-  write("");
-  write(std::string(FileReplacement::kBufferSize + 12345, 'z'));
-  write("end\r\n");
-  ASSERT_TRUE(file.Commit());
-  EXPECT_EQ(file.Error(), "");
-  EXPECT_TRUE(testing::ReadFileBytes(target_) == expected);
-  EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+  for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
+    WriteEarlier(target_, std::string(5'000'000, '-'));
+    std::string expected;
+    FileReplacement file(target_, temporary);
+    auto write = [&](const std::string& piece) {
+      expected += piece;
+      ASSERT_TRUE(file.Write(piece));
+    };
+    for (int i = 0; i < 3000; ++i) write("line " + std::to_string(i) + std::string(i % 700, 'a' + i % 26) + "\r\n");
+    write("");
+    write(std::string(FileReplacement::kBufferSize + 12345, 'z'));
+    write("end\r\n");
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(file.Error(), "");
+    EXPECT_TRUE(testing::ReadFileBytes(target_) == expected);
+    EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+  }
 }
 
 }  // namespace
