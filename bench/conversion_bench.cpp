@@ -4,7 +4,9 @@
 // with its line breaks and as one line; the first option beside pinyin-pro
 // where it is installed; and, in this process, the table load, the engine
 // set-up and the fast engine against the literal algorithm.
-//   build/quillet-bench [--corpus DIR] [--pinyin-pro DIR] [--runs N] [--no-literal]
+//   build/quillet-bench [--corpus DIR] [--pinyin-pro DIR] [--runs N] [--no-literal] [--huge-input]
+// --huge-input measures only an input of over 2 GiB (huge_input_bench.h; it
+// writes 2.1 GB to the temporary folder and removes it).
 // --pinyin-pro names a folder whose node_modules holds the npm package
 // pinyin-pro (npm install pinyin-pro there); node must be on the PATH.
 #include <fcntl.h>
@@ -26,6 +28,7 @@
 #include "app/core/dictionary_table.h"
 #include "app/core/output_file.h"
 #include "app/core/utf8.h"
+#include "bench/huge_input_bench.h"
 
 namespace {
 
@@ -113,6 +116,7 @@ int main(int argc, char** argv) {
   fs::path pinyinPro;
   int runs = 5;
   bool literal = true;
+  bool hugeInput = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--corpus") == 0 && i + 1 < argc) {
       corpus = argv[++i];
@@ -122,8 +126,10 @@ int main(int argc, char** argv) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--no-literal") == 0) {
       literal = false;
+    } else if (std::strcmp(argv[i], "--huge-input") == 0) {
+      hugeInput = true;
     } else {
-      std::fprintf(stderr, "usage: quillet-bench [--corpus DIR] [--pinyin-pro DIR] [--runs N] [--no-literal]\n");
+      std::fprintf(stderr, "usage: quillet-bench [--corpus DIR] [--pinyin-pro DIR] [--runs N] [--no-literal] [--huge-input]\n");
       return 2;
     }
   }
@@ -135,6 +141,11 @@ int main(int argc, char** argv) {
   const fs::path tools = fs::read_symlink("/proc/self/exe").parent_path();
   const fs::path dir = fs::temp_directory_path() / ("quillet-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
+  if (hugeInput) {
+    const int status = HugeInputBench(corpus / "novel-1m.utf8.txt", tools, dir);
+    fs::remove_all(dir);
+    return status;
+  }
   std::u16string oneLine = novel;
   std::erase_if(oneLine, [](char16_t c) { return c == u'\r' || c == u'\n'; });
   WriteUtf8(dir / "novel.txt", u"begin\r\n" + novel + u"\r\nend");

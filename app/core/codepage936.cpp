@@ -3,7 +3,9 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
+#include <algorithm>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -16,16 +18,33 @@ namespace {
 // The converter that holds the full table, private-use mappings included.
 constexpr const char* kConverterName = "windows-936-2000";
 
+// ICU takes at most 2^31 - 1 bytes or 2^30 - 1 units at a time: longer texts
+// go through in pieces of this size.
+constexpr std::size_t kPieceSize = std::size_t{1} << 28;
+
 struct ConverterCloser {
   void operator()(UConverter* c) const { ucnv_close(c); }
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
+void ThrowOnFailure(UErrorCode err, const char* what) {
+  if (err == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
+  if (U_FAILURE(err)) throw std::runtime_error(what);
+}
+
 Converter OpenConverter() {
   UErrorCode err = U_ZERO_ERROR;
   Converter conv(ucnv_open(kConverterName, &err));
+  if (err == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
   if (U_FAILURE(err) || !conv) throw std::runtime_error("code page 936 converter not available");
   return conv;
+}
+
+// The length of the first `size` units, or one fewer so as not to end
+// between the two units of a surrogate pair.
+std::size_t PieceLength(std::u16string_view text, std::size_t size) {
+  if (text.size() <= size) return text.size();
+  return size - (text[size - 1] >= 0xD800 && text[size - 1] <= 0xDBFF ? 1 : 0);
 }
 
 void ToUnicodeReplacement(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
@@ -49,20 +68,49 @@ void FromUnicodeRtfEscape(const void*, UConverterFromUnicodeArgs* args, const UC
   }
 }
 
-
 }  // namespace
 
-std::u16string DecodeCp936(std::string_view bytes) {
-  Converter conv = OpenConverter();
+void Cp936Decoder::Close::operator()(UConverter* converter) const { ucnv_close(converter); }
+
+Cp936Decoder::Cp936Decoder() : converter_(OpenConverter().release()) {
   UErrorCode err = U_ZERO_ERROR;
-  ucnv_setToUCallBack(conv.get(), ToUnicodeReplacement, nullptr, nullptr, nullptr, &err);
-  std::u16string out(bytes.size() + 1, u'\0');
-  const char* source = bytes.data();
-  UChar* target = reinterpret_cast<UChar*>(out.data());
-  ucnv_toUnicode(conv.get(), &target, target + out.size(), &source, source + bytes.size(), nullptr,
-                 true, &err);
-  if (U_FAILURE(err)) throw std::runtime_error("code page 936 decoding failed");
-  out.resize(target - reinterpret_cast<UChar*>(out.data()));
+  ucnv_setToUCallBack(converter_.get(), ToUnicodeReplacement, nullptr, nullptr, nullptr, &err);
+}
+
+Cp936Decoder::~Cp936Decoder() = default;
+
+// The converter keeps a character cut at the end of a piece until the next
+// piece completes it.
+void Cp936Decoder::Decode(std::string_view bytes, bool last, std::u16string& into) {
+  do {
+    const std::string_view piece = bytes.substr(0, kPieceSize);
+    bytes.remove_prefix(piece.size());
+    const bool flush = last && bytes.empty();
+    const char* source = piece.data();
+    const char* const sourceEnd = source + piece.size();
+    for (;;) {
+      // A byte gives at most one unit; a character kept from the piece
+      // before, or left incomplete at the end, one more.
+      const std::size_t room = static_cast<std::size_t>(sourceEnd - source) + 4;
+      const std::size_t start = into.size();
+      into.resize(start + room);
+      UChar* const begin = reinterpret_cast<UChar*>(into.data() + start);
+      UChar* target = begin;
+      UErrorCode err = U_ZERO_ERROR;
+      ucnv_toUnicode(converter_.get(), &target, begin + room, &source, sourceEnd, nullptr, flush,
+                     &err);
+      into.resize(start + static_cast<std::size_t>(target - begin));
+      if (err == U_BUFFER_OVERFLOW_ERROR) continue;
+      ThrowOnFailure(err, "code page 936 decoding failed");
+      break;
+    }
+  } while (!bytes.empty());
+}
+
+std::u16string DecodeCp936(std::string_view bytes) {
+  std::u16string out;
+  out.reserve(bytes.size() + 4);
+  Cp936Decoder().Decode(bytes, true, out);
   return out;
 }
 
@@ -70,24 +118,28 @@ namespace {
 
 // Appends the code page's bytes for a run of text through the converter.
 void AppendConverted(UConverter* conv, std::u16string_view run, std::string& out) {
-  const UChar* source = reinterpret_cast<const UChar*>(run.data());
-  const UChar* sourceEnd = source + run.size();
-  std::size_t written = out.size();
-  out.resize(written + run.size() * 2 + 16);
-  for (;;) {
-    char* target = out.data() + written;
-    UErrorCode err = U_ZERO_ERROR;
-    ucnv_fromUnicode(conv, &target, out.data() + out.size(), &source, sourceEnd, nullptr, true,
-                     &err);
-    written = target - out.data();
-    if (err == U_BUFFER_OVERFLOW_ERROR) {
-      out.resize(out.size() * 2);
-      continue;
+  while (!run.empty()) {
+    const std::u16string_view piece = run.substr(0, PieceLength(run, kPieceSize));
+    run.remove_prefix(piece.size());
+    const UChar* source = reinterpret_cast<const UChar*>(piece.data());
+    const UChar* const sourceEnd = source + piece.size();
+    std::size_t room = piece.size() * 2 + 16;
+    for (;;) {
+      const std::size_t start = out.size();
+      out.resize(start + room);
+      char* target = out.data() + start;
+      UErrorCode err = U_ZERO_ERROR;
+      ucnv_fromUnicode(conv, &target, out.data() + start + room, &source, sourceEnd, nullptr, true,
+                       &err);
+      out.resize(static_cast<std::size_t>(target - out.data()));
+      if (err == U_BUFFER_OVERFLOW_ERROR) {
+        room = std::min(room * 2, kPieceSize);
+        continue;
+      }
+      ThrowOnFailure(err, "code page 936 encoding failed");
+      break;
     }
-    if (U_FAILURE(err)) throw std::runtime_error("code page 936 encoding failed");
-    break;
   }
-  out.resize(written);
 }
 
 }  // namespace

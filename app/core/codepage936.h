@@ -3,10 +3,34 @@
 // reads or writes goes through here.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+struct UConverter;
+
 namespace quillet {
+
+// Decodes the code page's bytes as they come, in pieces of any size: a
+// character cut between two pieces is decoded whole, so the pieces give
+// exactly what DecodeCp936 gives for all of them at once.
+class Cp936Decoder {
+ public:
+  Cp936Decoder();
+  ~Cp936Decoder();
+  Cp936Decoder(const Cp936Decoder&) = delete;
+  Cp936Decoder& operator=(const Cp936Decoder&) = delete;
+
+  // Appends the text of `bytes` to `into`; `last` ends the text (a
+  // character left incomplete becomes U+FFFD).
+  void Decode(std::string_view bytes, bool last, std::u16string& into);
+
+ private:
+  struct Close {
+    void operator()(UConverter* converter) const;
+  };
+  std::unique_ptr<UConverter, Close> converter_;
+};
 
 // Bytes that form no character become U+FFFD, one per bad sequence; nothing
 // is dropped and nothing fails.

@@ -50,6 +50,18 @@ void Convert(const DictionaryTable& table, std::u16string_view text, OutputOptio
   if (progress) WalkPasses(option, progress, [](int) {});
 }
 
+// TEMPORARY, until the engine converts from a source as it is read: this
+// holds the whole text. The lead replaces it with the engine's version at
+// merge.
+void Convert(const DictionaryTable& table, TextSource& source, OutputOption option,
+             DocumentSink& sink, const UnitsDone& done) {
+  std::u16string text;
+  while (source.Read(text)) {
+  }
+  Convert(table, text, option, sink);
+  if (done) done(text.size());
+}
+
 std::u16string Convert(const DictionaryTable& table, std::u16string_view text, OutputOption option,
                        const ProgressReport& progress) {
   std::u16string out = EngineFor(table, option).Run(text);

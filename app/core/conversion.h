@@ -10,6 +10,7 @@
 #include "app/core/dictionary_table.h"
 #include "app/core/document_sink.h"
 #include "app/core/passes.h"
+#include "app/core/text_source.h"
 
 namespace quillet {
 
@@ -28,6 +29,11 @@ std::u16string ConvertLiteral(const DictionaryTable& table, std::u16string_view 
 // an RTF escape).
 void Convert(const DictionaryTable& table, std::u16string_view text, OutputOption option,
              DocumentSink& sink, const ProgressReport& progress = {});
+
+// The same, the text read from the source as the conversion goes; `done` is
+// told how many units have been converted.
+void Convert(const DictionaryTable& table, TextSource& source, OutputOption option,
+             DocumentSink& sink, const UnitsDone& done = {});
 
 // Builds what a conversion with the option needs (it is kept), so that it
 // can be done ahead, while the text is still being read.

@@ -29,4 +29,6 @@ std::string FileErrorReason(int errorNumber) {
   }
 }
 
+std::string NotAFileReason() { return "这不是普通文件，不能替换。"; }
+
 }  // namespace quillet

@@ -10,4 +10,9 @@ namespace quillet {
 // keeps the system's text.
 std::string FileErrorReason(int errorNumber);
 
+// Why a file is not written at a path that holds a socket, or a FIFO or
+// device that came there while the file was being written: it is left as it
+// is.
+std::string NotAFileReason();
+
 }  // namespace quillet

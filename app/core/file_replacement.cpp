@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <random>
+#include <utility>
 
 #include "app/core/file_error_reason.h"
+#include "app/core/removal_on_signal.h"
 
 namespace quillet {
 namespace {
@@ -36,45 +38,84 @@ std::string TemporaryName(const std::string& targetName, std::random_device& ran
   return name;
 }
 
-}  // namespace
-
-FileReplacement::FileReplacement(const std::filesystem::path& target) : target_(target) {
-  // lstat, not stat: a symbolic link at the path is what gets replaced.
-  struct stat earlier {};
-  bool keepMode = false;
-  if (::lstat(target.c_str(), &earlier) == 0) {
-    if (S_ISDIR(earlier.st_mode)) {
-      Fail(EISDIR);
-      return;
-    }
-    keepMode = S_ISREG(earlier.st_mode);
-  } else if (errno != ENOENT) {
-    Fail(errno);
-    return;
-  }
-
+// Calls `make` with fresh temporary names beside the target until it does
+// not fail with EEXIST; the name it succeeded with, or empty (errno set).
+template <typename Make>
+std::filesystem::path FreshName(const std::filesystem::path& target, const std::filesystem::path& folder,
+                                Make&& make) {
   std::random_device random;
   for (int attempt = 1;; ++attempt) {
-    const std::filesystem::path candidate =
-        target.parent_path() / TemporaryName(target.filename().native(), random);
-    fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd_ >= 0) {
-      temporary_ = candidate;
-      break;
-    }
-    if (errno != EEXIST || attempt == kNameAttempts) {
-      Fail(errno);
-      return;
-    }
+    const std::filesystem::path candidate = folder / TemporaryName(target.filename().native(), random);
+    if (make(candidate)) return candidate;
+    if (errno != EEXIST || attempt == kNameAttempts) return {};
   }
-  // The replacement keeps the earlier file's permission bits. A folder that
-  // cannot hold them (some FAT mounts) still gets the bytes.
-  if (keepMode) (void)::fchmod(fd_, earlier.st_mode & 0777);
+}
+
+bool IsWrittenDirectly(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode); }
+
+}  // namespace
+
+FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary temporary)
+    : target_(target), folder_(target.parent_path().empty() ? "." : target.parent_path()) {
+  struct stat earlier {};
+  if (::lstat(target.c_str(), &earlier) != 0) {
+    if (errno != ENOENT) Fail(errno);
+    else CreateTemporary(temporary, 0, false);
+    return;
+  }
+  // What a symbolic link leads to decides; a link that leads nowhere is
+  // replaced.
+  struct stat followed = earlier;
+  if (S_ISLNK(earlier.st_mode) && ::stat(target.c_str(), &followed) != 0) followed = earlier;
+  if (S_ISDIR(followed.st_mode)) {
+    Fail(EISDIR);
+  } else if (S_ISSOCK(followed.st_mode)) {
+    FailWith(NotAFileReason());
+  } else if (IsWrittenDirectly(followed.st_mode)) {
+    OpenDirect();
+  } else {
+    // The replacement keeps a regular file's permission bits.
+    CreateTemporary(temporary, earlier.st_mode & 0777, S_ISREG(earlier.st_mode));
+  }
 }
 
 FileReplacement::~FileReplacement() {
   if (fd_ >= 0) ::close(fd_);
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  RemoveTemporary();
+}
+
+bool FileReplacement::OpenDirect() {
+  direct_ = true;
+  // Waits, as a shell's redirection does, until a FIFO has a reader.
+  fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd_ < 0) return Fail(errno);
+  // Something else may have come to the path since it was looked at: a
+  // regular file is never written into in place.
+  struct stat opened {};
+  if (::fstat(fd_, &opened) != 0) return Fail(errno);
+  if (!IsWrittenDirectly(opened.st_mode)) return Fail(EBUSY);
+  return true;
+}
+
+bool FileReplacement::CreateTemporary(Temporary temporary, mode_t keptMode, bool keepMode) {
+  if (temporary == Temporary::Unnamed) {
+    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    unnamed_ = fd_ >= 0;
+    // File systems without unnamed files say so in one of these ways.
+    if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fail(errno);
+  }
+  if (fd_ < 0) {
+    temporary_ = FreshName(target_, folder_, [this](const std::filesystem::path& candidate) {
+      fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+      return fd_ >= 0;
+    });
+    if (temporary_.empty()) return Fail(errno);
+    std::error_code ignored;
+    ticket_ = RemoveOnSignal(std::filesystem::absolute(temporary_, ignored).c_str());
+  }
+  // A folder that cannot hold the bits (some FAT mounts) still gets the bytes.
+  if (keepMode) (void)::fchmod(fd_, keptMode);
+  return true;
 }
 
 // Every piece goes through the buffer, even a large one: the kernel copies
@@ -102,31 +143,72 @@ bool FileReplacement::Commit(int* readBack) {
   if (committed_) return true;
   if (!buffer_.empty() && !WriteAll(buffer_.data(), buffer_.size())) return false;
   std::vector<char>().swap(buffer_);
+  if (direct_) {
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0 && errno != EINTR) return Fail(errno);
+    committed_ = true;
+    if (readBack) *readBack = -1;
+    return true;
+  }
+  // The bytes reach the disk before the file takes the earlier one's place.
+  if (::fdatasync(fd_) != 0) return Fail(errno);
   int kept = -1;
   if (readBack && (kept = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0)) < 0) return Fail(errno);
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 || !MoveOverTarget()) {
+  const bool placed = unnamed_ ? PlaceUnnamed() : ::close(std::exchange(fd_, -1)) == 0 && MoveOverTarget();
+  if (!placed) {
     const int error = errno;
     if (kept >= 0) ::close(kept);
-    return Fail(error);
+    return error_.empty() ? Fail(error) : false;
   }
-  temporary_.clear();
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  // And the folder, which now names the new file.
+  const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    (void)::fsync(folder);
+    ::close(folder);
+  }
   committed_ = true;
   if (readBack) *readBack = kept;
   return true;
 }
 
-// Puts the temporary file in the target's place. Where a file stands there,
-// the two are swapped in one step and the earlier one is then removed: a
-// plain rename over an existing file makes ext4 write the whole new file out
-// at once, which for a large document takes longer than writing it.
+// Gives the unnamed file a name: the target's, where nothing stands there
+// now, else a temporary one that then changes places with the target.
+bool FileReplacement::PlaceUnnamed() {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  auto link = [&](const std::filesystem::path& name) {
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    // Without /proc: the descriptor itself, where the system permits it.
+    return errno == ENOENT && ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+  };
+  if (link(target_)) return true;
+  if (errno != EEXIST) return false;
+  temporary_ = FreshName(target_, folder_, link);
+  return !temporary_.empty() && MoveOverTarget();
+}
+
+// Puts the temporary file in the target's place. The two are swapped in one
+// step and what was at the target is then removed: a plain rename over an
+// existing file makes ext4 write the whole new file out at once. A folder,
+// FIFO, device or socket that came to the path meanwhile is swapped back.
 bool FileReplacement::MoveOverTarget() {
-  if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
-    ::unlink(temporary_.c_str());  // now the earlier file
+  Forget(std::exchange(ticket_, -1));
+  if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0) {
+    // Nothing at the path any more, or a file system that cannot swap.
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
+    temporary_.clear();
     return true;
   }
-  return ::rename(temporary_.c_str(), target_.c_str()) == 0;
+  struct stat earlier {};
+  if (::lstat(temporary_.c_str(), &earlier) == 0 && !S_ISREG(earlier.st_mode) && !S_ISLNK(earlier.st_mode)) {
+    const bool folder = S_ISDIR(earlier.st_mode);
+    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0)
+      temporary_.clear();  // it stays where it is now: never remove it
+    return folder ? Fail(EISDIR) : FailWith(NotAFileReason());
+  }
+  ::unlink(temporary_.c_str());  // now the earlier file
+  temporary_.clear();
+  return true;
 }
 
 bool FileReplacement::WriteAll(const char* data, std::size_t size) {
@@ -139,19 +221,44 @@ bool FileReplacement::WriteAll(const char* data, std::size_t size) {
     if (written == 0) return Fail(EIO);  // no progress: do not spin
     data += written;
     size -= static_cast<std::size_t>(written);
+    written_ += static_cast<std::uint64_t>(written);
   }
+  if (!direct_) StartWriteBack();
   return true;
 }
 
+// Each step written starts on its way to the disk, and bytes more than
+// kWriteBackAhead behind are waited for: written bytes do not pile up in
+// memory, and the sync before the commit finds little left to do. (Only a
+// hint: failures are ignored, the final sync reports them.)
+void FileReplacement::StartWriteBack() {
+  if (written_ - writeBackAt_ < kWriteBackStep) return;
+  ::sync_file_range(fd_, static_cast<off_t>(writeBackAt_), static_cast<off_t>(written_ - writeBackAt_),
+                    SYNC_FILE_RANGE_WRITE);
+  writeBackAt_ = written_;
+  if (writeBackAt_ - waitedAt_ <= kWriteBackAhead) return;
+  const std::uint64_t until = writeBackAt_ - kWriteBackAhead;
+  ::sync_file_range(fd_, static_cast<off_t>(waitedAt_), static_cast<off_t>(until - waitedAt_),
+                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+  waitedAt_ = until;
+}
+
+bool FileReplacement::Fail(int errorNumber) { return FailWith(FileErrorReason(errorNumber)); }
+
 // Records the reason and removes the temporary file; the target is untouched.
-bool FileReplacement::Fail(int errorNumber) {
-  error_ = FileErrorReason(errorNumber);
+bool FileReplacement::FailWith(std::string reason) {
+  error_ = std::move(reason);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
-  temporary_.clear();
+  RemoveTemporary();
   std::vector<char>().swap(buffer_);
   return false;
+}
+
+void FileReplacement::RemoveTemporary() {
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+  Forget(std::exchange(ticket_, -1));
 }
 
 }  // namespace quillet

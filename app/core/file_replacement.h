@@ -1,8 +1,17 @@
-// A file written whole or not at all: the bytes go to a temporary file in the
-// target's folder, which is renamed over the target only once every byte has
-// been written. Until then, and after any failure, the earlier file is
-// untouched.
+// A file written whole or not at all. What is at the path decides how:
+// - nothing, a regular file, a symbolic link (to a regular file, or to
+//   nothing): the bytes go to a temporary file in the target's folder that
+//   takes the target's place only once every byte has been written and
+//   synced to disk; until then, and after any failure, the earlier file is
+//   untouched. The temporary file has no name until it is complete (where
+//   the file system allows; elsewhere a hidden name, removed on failure and
+//   on SIGINT, SIGTERM and SIGHUP), so even a killed run leaves nothing.
+// - a FIFO or a device (also through a symbolic link, e.g. /dev/stdout): the
+//   bytes are written into it as they come; nothing is replaced.
+// - a folder (also through a symbolic link) or a socket: refused.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -14,9 +23,14 @@ namespace quillet {
 
 class FileReplacement {
  public:
-  // Creates the temporary file. A failure shows in Error(); Write and Commit
-  // then return false.
-  explicit FileReplacement(const std::filesystem::path& target);
+  // How the temporary file is made: unnamed where the file system allows,
+  // else named; tests ask for the named one.
+  enum class Temporary { Unnamed, Named };
+
+  // Creates the temporary file, or opens the FIFO or device. A failure shows
+  // in Error(); Write and Commit then return false.
+  explicit FileReplacement(const std::filesystem::path& target,
+                           Temporary temporary = Temporary::Unnamed);
   // Removes the temporary file unless committed.
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
@@ -26,12 +40,14 @@ class FileReplacement {
   // written each time it fills, so a failure may only show at a later Write
   // or at Commit. False once a write has failed.
   bool Write(std::string_view bytes);
-  // Writes what is buffered, closes the file and renames it over the target
-  // (a symbolic link there is replaced, not followed). The system writes the
-  // file out to disk in its own time: waiting for that would double the time
-  // a large document takes.
+  // Writes what is buffered. A temporary file is then synced to disk, put
+  // in the target's place (a symbolic link there is replaced, not
+  // followed), and the folder synced, so that the new file survives a power
+  // loss; should a folder, FIFO, device or socket have come to the path
+  // meanwhile, it is put back and the commit fails.
   // Call at most once. With `readBack`, it receives a descriptor of the
-  // finished file, open for reading, which the caller closes.
+  // finished file, open for reading, which the caller closes; -1 when the
+  // bytes went into a FIFO or device, which cannot be read back.
   bool Commit(int* readBack = nullptr);
   // Bytes written so far.
   std::uint64_t Size() const { return size_; }
@@ -39,18 +55,38 @@ class FileReplacement {
   const std::string& Error() const { return error_; }
 
   static constexpr std::size_t kBufferSize = 1 << 20;
+  // Written bytes are handed to the disk in steps of this size while more
+  // are written, and waited for once they are this far behind, so that the
+  // sync before the commit has little left to do. (On the build machine, the
+  // novel's 673 MB document: one step behind 1.1-1.4 s, eight steps 1.0-1.2 s,
+  // no write-back 1.2-1.8 s.)
+  static constexpr std::uint64_t kWriteBackStep = 8 << 20;
+  static constexpr std::uint64_t kWriteBackAhead = 64 << 20;
 
  private:
+  bool OpenDirect();
+  bool CreateTemporary(Temporary temporary, mode_t keptMode, bool keepMode);
   bool WriteAll(const char* data, std::size_t size);
+  void StartWriteBack();
+  bool PlaceUnnamed();
   bool MoveOverTarget();
   bool Fail(int errorNumber);
+  bool FailWith(std::string reason);
+  void RemoveTemporary();
 
   std::filesystem::path target_;
-  std::filesystem::path temporary_;
+  std::filesystem::path folder_;
+  std::filesystem::path temporary_;  // the named temporary file, while it exists
+  int ticket_ = -1;                  // its removal on a signal
   int fd_ = -1;
+  bool direct_ = false;   // writing into a FIFO or device
+  bool unnamed_ = false;  // fd_ is an unnamed temporary file
   bool committed_ = false;
   std::vector<char> buffer_;
-  std::uint64_t size_ = 0;  // bytes taken by Write
+  std::uint64_t size_ = 0;         // bytes taken by Write
+  std::uint64_t written_ = 0;      // bytes written to the file
+  std::uint64_t writeBackAt_ = 0;  // write-back started for bytes before this
+  std::uint64_t waitedAt_ = 0;     // and finished for bytes before this
   std::string error_;
 };
 

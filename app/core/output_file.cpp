@@ -2,6 +2,7 @@
 
 #include "app/core/codepage936.h"
 #include "app/core/file_replacement.h"
+#include "app/core/line_breaks.h"
 
 namespace quillet {
 
@@ -63,24 +64,15 @@ std::string WriteOutputFile(const std::filesystem::path& path,
   }
   int readBack = -1;
   if (!file.Commit(kept ? &readBack : nullptr)) return file.Error();
-  if (kept) *kept = ConvertedDocument::InFile(readBack, file.Size() - 2);
+  // A FIFO or device cannot be read back: the document is not kept.
+  if (kept) *kept = readBack >= 0 ? ConvertedDocument::InFile(readBack, file.Size() - 2) : ConvertedDocument();
   return {};
 }
 
 std::u16string WithCrLfLineBreaks(std::u16string_view text) {
   std::u16string out;
   out.reserve(text.size() + text.size() / 16);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c == u'\r') {
-      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      out.append(u"\r\n");
-    } else if (c == u'\n') {
-      out.append(u"\r\n");
-    } else {
-      out.push_back(c);
-    }
-  }
+  CrLfLineBreaks().Append(text, true, out);
   return out;
 }
 

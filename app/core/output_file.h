@@ -32,7 +32,8 @@ std::string WriteOutputFile(const std::filesystem::path& path, std::u16string_vi
 // the sink it is given, and CR LF follows; the earlier file is replaced only
 // once the new one is complete. Returns an empty string on success, else why
 // the file could not be written. On success `kept`, if given, receives the
-// document, to be read back from the finished file.
+// document, to be read back from the finished file (nothing, when the path
+// is a FIFO or device, written into directly).
 std::string WriteOutputFile(const std::filesystem::path& path,
                             const std::function<void(DocumentSink&)>& produce,
                             ConvertedDocument* kept = nullptr);

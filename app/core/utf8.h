@@ -11,4 +11,17 @@ std::string ToUtf8(std::u16string_view text);
 // Invalid UTF-8 becomes U+FFFD.
 std::u16string FromUtf8(std::string_view bytes);
 
+// Decodes UTF-8 as it comes, in pieces of any size: a character cut between
+// two pieces is decoded whole, so the pieces give exactly what FromUtf8
+// gives for all of them at once.
+class Utf8Decoder {
+ public:
+  // Appends the text of `bytes` to `into`; `last` ends the text (a
+  // character left incomplete becomes U+FFFD).
+  void Decode(std::string_view bytes, bool last, std::u16string& into);
+
+ private:
+  std::string kept_;  // the start of a character cut at the end of a piece
+};
+
 }  // namespace quillet

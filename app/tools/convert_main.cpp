@@ -10,28 +10,16 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "app/core/conversion.h"
 #include "app/core/dictionary_table.h"
 #include "app/core/file_error_reason.h"
+#include "app/core/file_text_source.h"
 #include "app/core/output_file.h"
-#include "app/core/text_encoding.h"
 
 namespace {
-
-// The file's bytes; an error text when it cannot be read (a folder, a
-// missing file, no permission).
-std::string ReadWholeFile(const char* path, std::string& bytes) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return quillet::FileErrorReason(errno);
-  char buffer[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-  const int readErrno = std::ferror(file) ? errno : 0;
-  std::fclose(file);
-  return readErrno ? quillet::FileErrorReason(readErrno) : std::string();
-}
 
 int Usage() {
   std::fprintf(stderr, "usage: quillet-convert --option 1|2 [--utf8] INPUT OUTPUT\n");
@@ -63,37 +51,46 @@ int main(int argc, char** argv) {
 
   const auto outputOption =
       option == 1 ? quillet::OutputOption::PinyinFont : quillet::OutputOption::PhoneticField;
-  // The table and the conversion are built while the text is read.
-  quillet::DictionaryTable table;
-  std::exception_ptr buildFailure;
-  std::thread build([&] {
-    try {
-      quillet::LoadDictionary(table);
-      quillet::PrepareConversion(table, outputOption);
-    } catch (...) {
-      buildFailure = std::current_exception();
+  const char* failedPath = paths[1];
+  std::string error;
+  try {
+    quillet::FileTextSource source(paths[0], utf8 ? quillet::FileTextSource::Encoding::kUtf8
+                                                  : quillet::FileTextSource::Encoding::kByRule);
+    if (!source.Error().empty()) {
+      std::fprintf(stderr, "quillet-convert: cannot read %s: %s\n", paths[0], source.Error().c_str());
+      return 1;
     }
-  });
-  std::string bytes;
-  const std::string readError = ReadWholeFile(paths[0], bytes);
-  std::u16string text;
-  if (readError.empty()) {
-    text = quillet::WithCrLfLineBreaks(utf8 ? quillet::DecodeUtf8Text(bytes)
-                                            : quillet::DecodePlainText(bytes));
-    std::string().swap(bytes);
+    // The table and the conversion are built while the output file is made
+    // ready.
+    quillet::DictionaryTable table;
+    std::exception_ptr buildFailure;
+    std::jthread build([&] {
+      try {
+        quillet::LoadDictionary(table);
+        quillet::PrepareConversion(table, outputOption);
+      } catch (...) {
+        buildFailure = std::current_exception();
+      }
+    });
+    error = quillet::WriteOutputFile(paths[1], [&](quillet::DocumentSink& sink) {
+      build.join();
+      if (buildFailure) std::rethrow_exception(buildFailure);
+      quillet::Convert(table, source, outputOption, sink);
+    });
+    if (build.joinable()) build.join();
+  } catch (const quillet::InputReadError& reason) {
+    failedPath = paths[0];
+    error = reason.what();
+  } catch (const std::bad_alloc&) {
+    error = quillet::FileErrorReason(ENOMEM);
+  } catch (const std::system_error& failure) {
+    // A thread that cannot be started: no memory left for its stack.
+    if (failure.code() != std::errc::resource_unavailable_try_again) throw;
+    error = quillet::FileErrorReason(ENOMEM);
   }
-  build.join();
-  if (!readError.empty()) {
-    std::fprintf(stderr, "quillet-convert: cannot read %s: %s\n", paths[0], readError.c_str());
-    return 1;
-  }
-  if (buildFailure) std::rethrow_exception(buildFailure);
-
-  const std::string error = quillet::WriteOutputFile(paths[1], [&](quillet::DocumentSink& sink) {
-    quillet::Convert(table, text, outputOption, sink);
-  });
   if (!error.empty()) {
-    std::fprintf(stderr, "quillet-convert: cannot write %s: %s\n", paths[1], error.c_str());
+    std::fprintf(stderr, "quillet-convert: cannot %s %s: %s\n", failedPath == paths[0] ? "read" : "write",
+                 failedPath, error.c_str());
     return 1;
   }
   // The file is complete: what is left in memory goes with the process.

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 
 namespace {
@@ -14,8 +19,9 @@ struct Outcome {
   std::string output;
 };
 
-Outcome RunConverter(const std::string& arguments) {
-  const std::string command = std::string(QUILLET_BINARY_DIR) + "/quillet-convert " + arguments + " 2>&1";
+// Runs the converter through the shell, after `prefix` (e.g. a ulimit).
+Outcome RunConverter(const std::string& arguments, const std::string& prefix = "") {
+  const std::string command = prefix + "exec " + std::string(QUILLET_BINARY_DIR) + "/quillet-convert " + arguments + " 2>&1";
   Outcome outcome{-1, {}};
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return outcome;
@@ -83,6 +89,45 @@ TEST(ConvertTool, ReadsUtf8AndCodePage936Inputs) {
   EXPECT_EQ(convert("marked.txt", "--utf8"), expected);
   EXPECT_NE(convert("gbk.txt", "--utf8"), expected);
   std::filesystem::remove_all(dir);
+}
+
+// Under a limit on its address space the converter either converts or says
+// that memory ran out, leaving the earlier file as it was and nothing else;
+// it never aborts. The limits reach from too little to load the table to
+// enough to convert, so that memory runs out at different stages.
+TEST(ConvertTool, MemoryRunningOutIsReportedAndKeepsTheEarlierFile) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("quillet_convert_memory_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::string text = "begin\n";
+  for (int i = 0; i < 200; ++i) text += "\xE4\xB8\xAD\xE6\x96\x87\xE7\x9A\x84\xE6\x8B\xBC\xE9\x9F\xB3\xE3\x80\x82\n";
+  text += "end\n";
+  std::ofstream(dir / "in.txt", std::ios::binary) << text;
+  const std::string out = (dir / "out.rtf").string();
+  int failures = 0;
+  for (int megabytes = 60; megabytes <= 380; megabytes += 40) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    std::ofstream(out, std::ios::binary) << "earlier file";
+    const Outcome outcome = RunConverter("--option 2 --utf8 '" + (dir / "in.txt").string() + "' '" + out + "'",
+                                         "ulimit -v " + std::to_string(megabytes * 1024) + " && ");
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"in.txt", "out.rtf"}));
+    std::ifstream file(out, std::ios::binary);
+    const std::string start(std::istreambuf_iterator<char>(file), {});
+    if (outcome.status == 0) {
+      EXPECT_EQ(outcome.output, "");
+      EXPECT_TRUE(start.starts_with("{\\rtf1")) << start.substr(0, 40);
+    } else {
+      ++failures;
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_EQ(outcome.output, "quillet-convert: cannot write " + out + ": 内存不足。\n");
+      EXPECT_EQ(start, "earlier file");
+    }
+  }
+  EXPECT_GT(failures, 0);
+  fs::remove_all(dir);
 }
 
 }  // namespace

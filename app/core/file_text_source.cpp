@@ -1,0 +1,88 @@
+#include "app/core/file_text_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "app/core/file_error_reason.h"
+
+namespace quillet {
+
+FileTextSource::FileTextSource(const std::filesystem::path& path, Encoding encoding,
+                               std::size_t blockSize)
+    : block_(blockSize, '\0') {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat status {};
+  if (fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISDIR(status.st_mode)) {
+    errno = EISDIR;
+  } else if (fd_ >= 0 && (encoding != Encoding::kByRule || ChooseByRule())) {
+    if (encoding == Encoding::kUtf8) encoding_ = TextEncoding::kUtf8;
+    if (encoding == Encoding::kCodePage936) encoding_ = TextEncoding::kCodePage936;
+    if (encoding_ == TextEncoding::kCodePage936) cp936_ = std::make_unique<Cp936Decoder>();
+    return;
+  }
+  error_ = FileErrorReason(errno);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ended_ = true;
+}
+
+FileTextSource::~FileTextSource() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileTextSource::ChooseByRule() {
+  TextEncodingSniffer sniffer;
+  // A file that can be read again is read through once; anything else is
+  // held until the verdict settles, within kUnsettledBytes.
+  const bool again = ::lseek(fd_, 0, SEEK_CUR) >= 0;
+  std::size_t seen = 0;
+  while (!sniffer.Settled() && (again || seen < kUnsettledBytes)) {
+    const ssize_t n = ::read(fd_, block_.data(), block_.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    sniffer.Feed(std::string_view(block_.data(), static_cast<std::size_t>(n)));
+    seen += static_cast<std::size_t>(n);
+    if (!again) held_.append(block_.data(), static_cast<std::size_t>(n));
+  }
+  encoding_ = sniffer.Verdict();
+  return !again || ::lseek(fd_, 0, SEEK_SET) == 0;
+}
+
+ssize_t FileTextSource::ReadBlock() {
+  if (held_.empty()) return ::read(fd_, block_.data(), block_.size());
+  const std::size_t n = std::min(held_.size(), block_.size());
+  held_.copy(block_.data(), n);
+  held_.erase(0, n);
+  if (held_.empty()) std::string().swap(held_);
+  return static_cast<ssize_t>(n);
+}
+
+bool FileTextSource::Read(std::u16string& into) {
+  const std::size_t before = into.size();
+  // A block may give no text yet (the start of a character cut at its end).
+  while (!ended_ && into.size() == before) {
+    const ssize_t n = ReadBlock();
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw InputReadError(FileErrorReason(errno));
+    }
+    ended_ = n == 0;
+    decoded_.clear();
+    if (encoding_ == TextEncoding::kCodePage936) {
+      cp936_->Decode(std::string_view(block_.data(), n), ended_, decoded_);
+    } else {
+      utf8_.Decode(std::string_view(block_.data(), n), ended_, decoded_);
+      if (atStart_ && !decoded_.empty() && decoded_.front() == u'\uFEFF') decoded_.erase(0, 1);
+    }
+    if (!decoded_.empty()) atStart_ = false;
+    lineBreaks_.Append(decoded_, ended_, into);
+  }
+  return into.size() > before;
+}
+
+}  // namespace quillet

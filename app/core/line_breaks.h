@@ -1,0 +1,20 @@
+// Line breaks made CR LF as a text comes, in pieces of any size.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillet {
+
+// Every line break (CR LF, lone CR, lone LF) becomes CR LF; a CR at the end
+// of a piece waits for the next piece to say whether an LF follows it.
+class CrLfLineBreaks {
+ public:
+  // Appends the piece to `into`; `last` ends the text.
+  void Append(std::u16string_view piece, bool last, std::u16string& into);
+
+ private:
+  bool crPending_ = false;
+};
+
+}  // namespace quillet

@@ -1,0 +1,135 @@
+// A text file read a block at a time gives exactly the text that the whole
+// file gives at once, whatever falls on a block's edge.
+#include "app/core/file_text_source.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "app/core/codepage936.h"
+#include "app/core/output_file.h"
+#include "app/core/text_encoding.h"
+#include "app/core/utf8.h"
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::u16string WholeFile(std::string_view bytes, FileTextSource::Encoding encoding) {
+  return WithCrLfLineBreaks(encoding == FileTextSource::Encoding::kUtf8 ? FromUtf8(bytes) : DecodeCp936(bytes));
+}
+
+class FileTextSourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = fs::temp_directory_path() / ("quillet_source_" + std::to_string(::getpid()) + ".txt");
+  }
+  void TearDown() override { fs::remove(path_); }
+
+  // The text read in blocks of `blockSize` bytes, every Read adding some.
+  std::u16string ReadInBlocks(std::string_view bytes, FileTextSource::Encoding encoding, std::size_t blockSize) {
+    std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    FileTextSource source(path_, encoding, blockSize);
+    EXPECT_EQ(source.Error(), "");
+    std::u16string text;
+    for (std::size_t before = 0; source.Read(text); before = text.size()) EXPECT_GT(text.size(), before);
+    EXPECT_FALSE(source.Read(text));
+    return text;
+  }
+
+  fs::path path_;
+};
+
+TEST_F(FileTextSourceTest, BlockEdgesChangeNothing) {
+  const struct {
+    const char* what;
+    FileTextSource::Encoding encoding;
+    std::string bytes;
+  } cases[] = {
+      {"two-byte characters", FileTextSource::Encoding::kCodePage936, "a\xB0\xA1\xB0\xA2" "b\xD6\xD0"},
+      {"CR LF, lone CR, lone LF, CR at the end", FileTextSource::Encoding::kCodePage936, "\xB0\xA1\r\n\r\rb\n\r\n\n\r"},
+      {"bad bytes and a cut last character", FileTextSource::Encoding::kCodePage936, "a\x81 b\x81\r\n\xFF\xB0\xA1\xB0"},
+      {"one to four bytes a character", FileTextSource::Encoding::kUtf8, "a\xC3\xA4\xE4\xB8\xAD\xF0\x9F\x98\x80z\xF0\x9F\x98\x81"},
+      {"CR LF and a CR before a character", FileTextSource::Encoding::kUtf8, "\xE4\xB8\xAD\r\n\r\xE4\xB8\xAD\r"},
+      {"invalid and cut sequences", FileTextSource::Encoding::kUtf8,
+       "\xE4\xB8" "a\xF0\x9F\x98\xC3\xA4\x80\x80\xED\xA0\x80\xE0\x80\xF4\x90\x80\x80\xFF\xC0\xAF\xF0\x9F"},
+  };
+  for (const auto& c : cases) {
+    const std::u16string whole = WholeFile(c.bytes, c.encoding);
+    for (std::size_t blockSize : {1, 2, 3, 5, 4096})
+      EXPECT_EQ(ReadInBlocks(c.bytes, c.encoding, blockSize), whole) << c.what << ", blocks of " << blockSize;
+  }
+}
+
+// Without a forced encoding the file is read as the program opens a text
+// file, whether it can be read twice (a file) or not (a pipe), in any blocks.
+TEST_F(FileTextSourceTest, ByRuleReadsAsTheProgramOpensAFile) {
+  const std::string cases[] = {
+      "\xD6\xD0\xCE\xC4\xA3\xAC\r\n",            // 中文， in code page 936
+      "\xCA\xB2\xC3\xB4",                          // 什么: valid UTF-8 too, read as the code page
+      "\xE4\xB8\xAD\xE6\x96\x87\n",                // 中文 in UTF-8
+      "\xEF\xBB\xBF\xE4\xB8\xAD\r",                // the same after a byte-order mark
+      "plain ASCII\r\n",
+  };
+  for (const std::string& bytes : cases) {
+    const std::u16string expected = WithCrLfLineBreaks(DecodePlainText(bytes));
+    for (std::size_t blockSize : {1, 4096})
+      EXPECT_EQ(ReadInBlocks(bytes, FileTextSource::Encoding::kByRule, blockSize), expected)
+          << ::testing::PrintToString(bytes);
+    const fs::path fifo = path_.string() + ".fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << bytes; });
+    FileTextSource source(fifo, FileTextSource::Encoding::kByRule, 2);
+    std::u16string text;
+    while (source.Read(text)) {
+    }
+    writer.join();
+    fs::remove(fifo);
+    EXPECT_EQ(text, expected) << "through a pipe: " << ::testing::PrintToString(bytes);
+  }
+}
+
+// Random texts of characters of every length, bad bytes and line breaks, cut
+// into random pieces, against the whole-text decoders.
+TEST(StreamingDecoders, PiecesGiveWhatTheWholeGives) {
+  static const std::string kUtf8Parts[] = {"a", "\r", "\n", "\xC3\xA4", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+                                           "\x80", "\xE4\xB8", "\xF0\x9F", "\xED\xA0\x80", "\xFF"};
+  static const std::string kCp936Parts[] = {"a", "\r", "\n", "\xB0\xA1", "\x80", "\x81", "\xFF", "\xA1\xA4",
+                                            "\xAA\xA4", "\x81\x30"};
+  std::mt19937 random(21);
+  for (int round = 0; round < 3000; ++round) {
+    const bool utf8 = round % 2 == 0;
+    std::string bytes;
+    const int parts = static_cast<int>(random() % 12);
+    for (int i = 0; i < parts; ++i)
+      bytes += utf8 ? kUtf8Parts[random() % std::size(kUtf8Parts)] : kCp936Parts[random() % std::size(kCp936Parts)];
+    std::u16string pieces;
+    Utf8Decoder utf8Decoder;
+    Cp936Decoder cp936Decoder;
+    CrLfLineBreaks lineBreaks;
+    std::u16string decoded;
+    for (std::size_t at = 0; at <= bytes.size();) {
+      const std::size_t size = random() % 4;
+      const bool last = at + size >= bytes.size();
+      decoded.clear();
+      const std::string_view piece = std::string_view(bytes).substr(at, size);
+      if (utf8) utf8Decoder.Decode(piece, last, decoded);
+      else cp936Decoder.Decode(piece, last, decoded);
+      lineBreaks.Append(decoded, last, pieces);
+      if (last) break;
+      at += size;
+    }
+    EXPECT_EQ(pieces, WholeFile(bytes, utf8 ? FileTextSource::Encoding::kUtf8 : FileTextSource::Encoding::kCodePage936))
+        << (utf8 ? "UTF-8 " : "code page 936 ") << ::testing::PrintToString(bytes);
+  }
+}
+
+}  // namespace
+}  // namespace quillet
