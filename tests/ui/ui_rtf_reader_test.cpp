@@ -157,9 +157,11 @@ TEST_F(RichTextBoxLoad, RefusesMissingAndHugeFilesKeepingItsContent) {
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
     ASSERT_TRUE(huge.resize(100LL * 1024 * 1024));  // sparse: costs no disk
   }
+  // Refused from its size, not read: a bound far above a refusal, far below
+  // reading and laying out 100 MB, loose enough for a busy machine.
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(box.LoadFile(InFolder("huge.txt")), QStringLiteral("文件太大（超过 32 MB），未能载入。"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(S(box.Text()), "kept");
 }
 
