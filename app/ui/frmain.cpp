@@ -1,5 +1,6 @@
 #include "app/ui/frmain.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QFile>
 #include <QLayout>
@@ -11,6 +12,8 @@
 #include "app/core/output_file.h"
 #include "app/core/passes.h"
 #include "app/core/product_settings.h"
+#include "app/core/progress_values.h"
+#include "app/ui/background_work.h"
 #include "app/ui/frmabout.h"
 #include "app/ui/frmhelp.h"
 #include "app/ui/mod_parameter.h"
@@ -242,46 +245,62 @@ void Frmain::MenuAbout_Click() {
 void Frmain::Menuhlp_Click() { ShowHelpWindow(); }
 
 void Frmain::MenuVell_Click() {
-  if (RTB->Text().empty()) return;
+  if (RTB->document()->isEmpty()) return;  // the same test as an empty Text(), without a copy
   platform::SetTop(Option1, kOptionHiddenTop);
   platform::SetTop(Option2, kOptionHiddenTop);
   PB1->setVisible(true);
   MenuItem(kVellNumber)->setEnabled(false);
   Tbar->SetButtonEnabled(kVellButton, false);
   platform::DoEvents();
-  const std::u16string text = RTB->Text();
-  PB1->SetMax(static_cast<float>(kProgressMaximum));
-  PB1->SetValue(1);
-  platform::DoEvents();
-  const OutputOption option = Option1->isChecked() ? OutputOption::PinyinFont : OutputOption::PhoneticField;
-  const DictionaryTable& table = table_ ? *table_ : LoadedTable();
   const std::u16string path = OutputPath(OutputDir, platform::ProgramFolder().toStdU16String());
-  // The document streams into the file; OutText keeps it, to be read back
-  // from the file. Until a conversion has succeeded, OutText keeps the
-  // earlier result.
-  std::string error;
-  QString kept;
+  std::u16string text;
   bool outOfMemory = false;
   try {
-    ConvertedDocument converted;
-    error = WriteOutputFile(ToFsPath(path), [&](DocumentSink& sink) {
-      Convert(table, text, option, sink, [this](int value) { PB1->SetValue(static_cast<float>(value)); });
-    }, &converted);
-    if (error.empty()) {
-      OutText = std::move(converted);
-    } else {
-      // The file could not be written: the result is kept in memory instead.
-      try {
-        StringSink memory;
-        Convert(table, text, option, memory);
-        OutText = ConvertedDocument(std::move(memory.Bytes()));
-        kept = QStringLiteral("\n转换结果仍可复制到剪贴板或另存为文件。");
-      } catch (const std::bad_alloc&) {
-        kept = QStringLiteral("\n内存不足，转换结果未能保留。");
-      }
-    }
+    text = RTB->Text();
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
+  }
+  std::string error;
+  QString kept;
+  if (!outOfMemory) {
+    PB1->SetMax(static_cast<float>(kProgressMaximum));
+    PB1->SetValue(1);
+    platform::DoEvents();
+    const OutputOption option = Option1->isChecked() ? OutputOption::PinyinFont : OutputOption::PhoneticField;
+    const DictionaryTable& table = table_ ? *table_ : LoadedTable();
+    // The conversion runs beside the window, which goes on painting the bar
+    // and takes no input. The document streams into the file; OutText keeps
+    // it, to be read back from the file. Until a conversion has succeeded,
+    // OutText keeps the earlier result.
+    ConvertedDocument converted;
+    bool haveResult = false;
+    try {
+      ProgressRelay relay(PB1);
+      const TimerPause editorLayout(RTB->document()->documentLayout());
+      const ProgressValues values(option);
+      RunWhileWindowsPaint([&] {
+        error = WriteOutputFile(ToFsPath(path), [&](DocumentSink& sink) {
+          Convert(table, text, option, sink,
+                  [&](std::uint64_t units) { relay.Report(values.At(units, text.size())); });
+        }, &converted);
+        haveResult = error.empty();
+        if (haveResult) return;
+        // The file could not be written: the result is kept in memory instead.
+        try {
+          StringSink memory;
+          Convert(table, text, option, memory);
+          converted = ConvertedDocument(std::move(memory.Bytes()));
+          haveResult = true;
+          kept = QStringLiteral("\n转换结果仍可复制到剪贴板或另存为文件。");
+        } catch (const std::bad_alloc&) {
+          kept = QStringLiteral("\n内存不足，转换结果未能保留。");
+        }
+      });
+      relay.Finish();
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+    if (!outOfMemory && haveResult) OutText = std::move(converted);
   }
   if (outOfMemory) {
     platform::MsgBox(QStringLiteral("内存不足，转换未能完成。\n") + FromU16(path) + QStringLiteral(" 保持原样。"),
