@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QMenuBar>
 
+#include "app/core/available_memory.h"
 #include "app/core/codepage936.h"
 #include "app/core/conversion.h"
 #include "app/core/file_replacement.h"
@@ -38,6 +39,9 @@ QString FromU16(std::u16string_view text) {
 
 // Openers still running; the shortcut file goes when the last has ended, so
 // that a second click cannot lose the file the first opener still reads.
+// Whole megabytes, rounded up, as the messages give sizes.
+qulonglong MegabytesOf(std::uint64_t bytes) { return (bytes + (1 << 20) - 1) >> 20; }
+
 int& RunningOpeners() {
   static int count = 0;
   return count;
@@ -398,13 +402,40 @@ void Frmain::MenuPaste_Click() {
 
 void Frmain::CmdCopy_Click() {
   platform::ClipboardClear();
+  const std::uint64_t size = OutText.size();
+  const std::optional<std::uint64_t> available = AvailableMemory();
+  if (available && !ClipboardCopyFits(size, *available)) {
+    platform::MsgBox(QStringLiteral("转换结果有 %1 MB，本机现在可用的内存只有 %2 MB，复制到剪贴板可能耗尽内存，"
+                                    "所以没有复制。\n“另存为...”可以把同一份文档写入文件。")
+                         .arg(MegabytesOf(size))
+                         .arg(MegabytesOf(*available)),
+                     platform::MsgIcon::Exclamation);
+    return;
+  }
   try {
-    platform::ClipboardSetText(FromU16(OutText.Text()));
+    // The document is ASCII, so its bytes go to the clipboard as they are,
+    // held once.
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    qsizetype at = 0;
+    bool ascii = true;
+    const std::string error = OutText.Read([&](std::string_view block) {
+      for (char c : block) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+      std::copy(block.begin(), block.end(), bytes.data() + at);
+      at += static_cast<qsizetype>(block.size());
+    });
+    if (!error.empty()) {
+      platform::MsgBox(QStringLiteral("转换结果未能读出：") + QString::fromStdString(error),
+                       platform::MsgIcon::Critical);
+      return;
+    }
+    if (ascii) {
+      platform::ClipboardSetTextBytes(bytes);
+    } else {
+      const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+      platform::ClipboardSetText(FromU16(DecodeCp936(view)));
+    }
   } catch (const std::bad_alloc&) {
     platform::MsgBox(QStringLiteral("内存不足，转换结果未能复制到剪贴板。"), platform::MsgIcon::Critical);
-  } catch (const std::runtime_error& e) {
-    platform::MsgBox(QStringLiteral("转换结果未能读出：") + QString::fromStdString(e.what()),
-                     platform::MsgIcon::Critical);
   }
 }
 

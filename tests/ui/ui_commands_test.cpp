@@ -6,11 +6,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMimeData>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTimer>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "app/core/available_memory.h"
 #include "app/core/codepage936.h"
 #include "app/core/conversion.h"
 #include "app/core/dictionary_table.h"
@@ -369,6 +375,41 @@ TEST_F(Commands, CopyButtonPutsOutTextOnTheClipboard) {
   w->CmdCopy_Click();
   EXPECT_EQ(platform::ClipboardGetText().toStdU16String(), w->OutText.Text());
   EXPECT_TRUE(platform::ClipboardGetText().startsWith(QStringLiteral("{\\rtf1")));
+  // The document's bytes themselves, offered as text.
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->data("text/plain").toStdString(), EncodeCp936(w->OutText.Text()));
+  // A document that is not ASCII (none that the conversion writes) is
+  // decoded from code page 936.
+  w->OutText = ConvertedDocument(U("汉字\n"));
+  w->CmdCopy_Click();
+  EXPECT_EQ(platform::ClipboardGetText(), QStringLiteral("汉字\n"));
+  EXPECT_EQ(dialogs.messages.size(), 1u);  // the conversion's
+}
+
+// A document that the machine's free memory cannot hold twice over is not
+// copied: the message says so and points to save-as; the clipboard is
+// cleared as always, and the result stays.
+TEST_F(Commands, CopyThatMemoryCannotHoldIsRefused) {
+  Frmain* w = OpenMainWindow();
+  const std::uint64_t available = AvailableMemory().value();
+  const std::uint64_t size = available / 2 + 1;  // a sparse file: nothing of it is read
+  const int fd = ::open(QFile::encodeName(InFolder("huge.rtf")).constData(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+  w->OutText = ConvertedDocument::InFile(fd, size);
+  platform::ClipboardSetText(QStringLiteral("old"));
+  w->CmdCopy_Click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  const QString text = dialogs.messages[0].text;
+  EXPECT_TRUE(text.startsWith(QStringLiteral("转换结果有 %1 MB，本机现在可用的内存只有 ").arg((size + (1 << 20) - 1) >> 20)))
+      << text.toStdString();
+  EXPECT_TRUE(text.endsWith(QStringLiteral(" MB，复制到剪贴板可能耗尽内存，所以没有复制。\n"
+                                           "“另存为...”可以把同一份文档写入文件。")))
+      << text.toStdString();
+  EXPECT_EQ(dialogs.messages[0].icon, platform::MsgIcon::Exclamation);
+  EXPECT_EQ(platform::ClipboardGetText(), QString());
+  EXPECT_EQ(w->OutText.size(), size);
 }
 
 TEST_F(Commands, FontDialogConfirmedAndCancelled) {
