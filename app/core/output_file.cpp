@@ -61,9 +61,14 @@ std::string WriteOutputFile(const std::filesystem::path& path,
   } catch (const WriteFailed&) {
     return file.Error();
   }
+  // Nothing may fail once the file has taken the earlier one's place.
+  ConvertedDocument document = kept ? ConvertedDocument::ForFile() : ConvertedDocument();
   int readBack = -1;
   if (!file.Commit(kept ? &readBack : nullptr)) return file.Error();
-  if (kept) *kept = ConvertedDocument::InFile(readBack, file.Size() - 2);
+  if (kept) {
+    document.TakeFile(readBack, file.Size() - 2);
+    *kept = std::move(document);
+  }
   return {};
 }
 

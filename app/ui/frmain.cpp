@@ -3,6 +3,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdlib>
 #include <QLayout>
 #include <QMenuBar>
 
@@ -39,6 +42,34 @@ QString FromU16(std::u16string_view text) {
 
 // Openers still running; the shortcut file goes when the last has ended, so
 // that a second click cannot lose the file the first opener still reads.
+// The editor cannot recover when memory runs out while it takes in a text,
+// so the room it may need is made sure of first: at most this many bytes for
+// each byte of the file (measured on a text of one long line, the costliest).
+constexpr std::size_t kEditorBytesPerFileByte = 32;
+
+// Whether the process can have this many bytes now; nothing stays taken.
+bool CanAllocate(std::size_t bytes) {
+  void* volatile block = std::malloc(bytes);  // volatile: the call must happen
+  const bool had = block != nullptr;
+  std::free(block);
+  return had;
+}
+
+// Loads a file into the editor; returns an empty string, or why it failed.
+QString LoadIntoEditor(platform::RichTextBox* editor, const QString& path) {
+  const qint64 size = std::clamp<qint64>(QFileInfo(path).size(), 0, platform::kMaxLoadBytes + 1);
+  const QString outOfMemory = QStringLiteral("内存不足。");
+  if (!CanAllocate(static_cast<std::size_t>(size) * kEditorBytesPerFileByte)) return outOfMemory;
+  try {
+    return editor->LoadFile(path);
+  } catch (const std::bad_alloc&) {
+    return outOfMemory;
+  }
+}
+
+// How much of the document save-as converts at a time.
+constexpr std::size_t kSavePiece = 1 << 20;
+
 // Whole megabytes, rounded up, as the messages give sizes.
 qulonglong MegabytesOf(std::uint64_t bytes) { return (bytes + (1 << 20) - 1) >> 20; }
 
@@ -329,7 +360,7 @@ void Frmain::MenuOpen_Click() {
   CDlg.Filter = QStringLiteral("文本文件(*.txt)|*.txt");
   CDlg.ShowOpen();
   if (!CDlg.FileName.isEmpty()) {
-    const QString error = RTB->LoadFile(CDlg.FileName);
+    const QString error = LoadIntoEditor(RTB, CDlg.FileName);
     if (!error.isEmpty()) {
       platform::MsgBox(QStringLiteral("文件未能打开：") + CDlg.FileName + QStringLiteral("\n") + error,
                        platform::MsgIcon::Critical);
@@ -346,7 +377,15 @@ void Frmain::MenuOpen_Click() {
 void Frmain::MenuSave_Click() {
   CDlg.Filter = QStringLiteral("文本文件(*.rtf)|*.rtf");
   CDlg.ShowSave();
-  if (!CDlg.FileName.isEmpty()) SaveTextLines(OutText, CDlg.FileName);
+  if (!CDlg.FileName.isEmpty()) {
+    try {
+      SaveTextLines(OutText, CDlg.FileName);
+    } catch (const std::bad_alloc&) {
+      // The temporary file has gone with the failed writing; the earlier file stays.
+      platform::MsgBox(QStringLiteral("文件未能保存：") + CDlg.FileName + QStringLiteral("\n内存不足。"),
+                       platform::MsgIcon::Critical);
+    }
+  }
   CDlg.FileName.clear();
 }
 
@@ -357,13 +396,17 @@ void Frmain::SaveTextLines(const ConvertedDocument& text, const QString& fileNam
   bool lineOpen = false;
   std::string block;
   std::string error = text.Read([&](std::string_view bytes) {
-    block.clear();
-    for (char c : bytes) {
-      if (c == '\n') block += "\r\n";
-      else block.push_back(c);
+    // A document kept in memory comes whole: it is written a piece at a time.
+    for (std::size_t at = 0; at < bytes.size(); at += kSavePiece) {
+      const std::string_view piece = bytes.substr(at, kSavePiece);
+      block.clear();
+      for (char c : piece) {
+        if (c == '\n') block += "\r\n";
+        else block.push_back(c);
+      }
+      lineOpen = piece.back() != '\n';
+      file.Write(block);
     }
-    if (!bytes.empty()) lineOpen = bytes.back() != '\n';
-    file.Write(block);
   });
   if (lineOpen) file.Write("\r\n");
   if (error.empty() && !file.Commit()) error = file.Error();
@@ -380,24 +423,46 @@ void Frmain::RTB_MouseUp(int button, int, int, int) {
 void Frmain::MenuSelAll_Click() {
   if (ActiveBox != QLatin1String("top")) return;
   RTB->SetSelStart(0);
-  RTB->SetSelLength(static_cast<int>(RTB->Text().size()));
+  // Past the end selects to the end: no copy of the text is needed for its length.
+  RTB->SetSelLength(RTB->document()->characterCount());
 }
 
 void Frmain::MenuCopy_Click() {
   platform::ClipboardClear();
-  if (ActiveBox == QLatin1String("top")) platform::ClipboardSetText(RTB->SelText());
+  if (ActiveBox != QLatin1String("top")) return;
+  try {
+    platform::ClipboardSetText(RTB->SelText());
+  } catch (const std::bad_alloc&) {
+    platform::MsgBox(QStringLiteral("内存不足，选中的文本未能复制到剪贴板。"), platform::MsgIcon::Critical);
+  }
 }
 
 void Frmain::MenuCut_Click() {
   platform::ClipboardClear();
   if (ActiveBox != QLatin1String("top")) return;
-  platform::ClipboardSetText(RTB->SelText());
+  try {
+    platform::ClipboardSetText(RTB->SelText());
+  } catch (const std::bad_alloc&) {
+    platform::MsgBox(QStringLiteral("内存不足，选中的文本未能复制到剪贴板。"), platform::MsgIcon::Critical);
+    return;
+  }
   RTB->SetSelText(QString());
 }
 
 void Frmain::MenuPaste_Click() {
   if (ActiveBox != QLatin1String("top")) return;
-  RTB->SetSelText(platform::ClipboardGetText());
+  const QString outOfMemory = QStringLiteral("内存不足，剪贴板中的文本未能粘贴。");
+  try {
+    const QString text = platform::ClipboardGetText();
+    const auto bytes = static_cast<std::size_t>(text.size()) * sizeof(char16_t);
+    if (!CanAllocate(bytes * kEditorBytesPerFileByte)) {
+      platform::MsgBox(outOfMemory, platform::MsgIcon::Critical);
+      return;
+    }
+    RTB->SetSelText(text);
+  } catch (const std::bad_alloc&) {
+    platform::MsgBox(outOfMemory, platform::MsgIcon::Critical);
+  }
 }
 
 void Frmain::CmdCopy_Click() {
