@@ -13,11 +13,14 @@ std::optional<std::uint64_t> AvailableMemory();
 // The same, from the file's text.
 std::optional<std::uint64_t> MemAvailableIn(std::string_view meminfo);
 
-// The program holds a copied document once, and whatever pastes it holds it
-// at least once more; room is left beside both for everything else.
+// The program holds a copied document once, and a program that pastes it
+// holds it at least twice more (as text of two bytes a character); room is
+// left beside them for everything else.
+inline constexpr std::uint64_t kClipboardCopies = 3;
 inline constexpr std::uint64_t kClipboardMargin = std::uint64_t{256} << 20;
 constexpr bool ClipboardCopyFits(std::uint64_t documentBytes, std::uint64_t available) {
-  return documentBytes <= available / 2 && 2 * documentBytes + kClipboardMargin <= available;
+  return documentBytes <= available / kClipboardCopies &&
+         kClipboardCopies * documentBytes + kClipboardMargin <= available;
 }
 
 }  // namespace quillet

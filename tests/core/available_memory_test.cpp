@@ -23,14 +23,15 @@ TEST(AvailableMemory, ReadsMemAvailableInBytes) {
   EXPECT_TRUE(AvailableMemory().has_value());
 }
 
-TEST(AvailableMemory, ACopyNeedsTwiceTheDocumentAndAMargin) {
+TEST(AvailableMemory, ACopyNeedsThreeTimesTheDocumentAndAMargin) {
   constexpr std::uint64_t kMiB = 1 << 20;
   EXPECT_TRUE(ClipboardCopyFits(0, kClipboardMargin));
   EXPECT_FALSE(ClipboardCopyFits(0, kClipboardMargin - 1));
-  EXPECT_TRUE(ClipboardCopyFits(673 * kMiB, 2 * 673 * kMiB + kClipboardMargin));
-  EXPECT_FALSE(ClipboardCopyFits(673 * kMiB, 2 * 673 * kMiB + kClipboardMargin - 1));
-  EXPECT_FALSE(ClipboardCopyFits(UINT64_MAX / 2 + 1, UINT64_MAX));  // no wrap-around
-  EXPECT_FALSE(ClipboardCopyFits(std::uint64_t{11} << 30, std::uint64_t{20} << 30));
+  EXPECT_TRUE(ClipboardCopyFits(673 * kMiB, 3 * 673 * kMiB + kClipboardMargin));
+  EXPECT_FALSE(ClipboardCopyFits(673 * kMiB, 3 * 673 * kMiB + kClipboardMargin - 1));
+  EXPECT_FALSE(ClipboardCopyFits(UINT64_MAX / 3 + 1, UINT64_MAX));  // no wrap-around
+  // The second option's document of 32 MB of text on a machine of 24 GB.
+  EXPECT_FALSE(ClipboardCopyFits(std::uint64_t{11} << 30, std::uint64_t{23} << 30));
 }
 
 }  // namespace

@@ -387,13 +387,13 @@ TEST_F(Commands, CopyButtonPutsOutTextOnTheClipboard) {
   EXPECT_EQ(dialogs.messages.size(), 1u);  // the conversion's
 }
 
-// A document that the machine's free memory cannot hold twice over is not
-// copied: the message says so and points to save-as; the clipboard is
+// A document that the machine's free memory cannot hold three times over is
+// not copied: the message says so and points to save-as; the clipboard is
 // cleared as always, and the result stays.
 TEST_F(Commands, CopyThatMemoryCannotHoldIsRefused) {
   Frmain* w = OpenMainWindow();
   const std::uint64_t available = AvailableMemory().value();
-  const std::uint64_t size = available / 2 + 1;  // a sparse file: nothing of it is read
+  const std::uint64_t size = available / 3 + 1;  // a sparse file: nothing of it is read
   const int fd = ::open(QFile::encodeName(InFolder("huge.rtf")).constData(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
