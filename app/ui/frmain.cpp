@@ -470,9 +470,12 @@ void Frmain::CmdCopy_Click() {
   const std::uint64_t size = OutText.size();
   const std::optional<std::uint64_t> available = AvailableMemory();
   if (available && !ClipboardCopyFits(size, *available)) {
-    platform::MsgBox(QStringLiteral("转换结果有 %1 MB，本机现在可用的内存只有 %2 MB，复制到剪贴板可能耗尽内存，"
+    // What the copy and a program that pastes it would need.
+    const std::uint64_t needed = kClipboardCopies * size + kClipboardMargin;
+    platform::MsgBox(QStringLiteral("转换结果有 %1 MB，复制到剪贴板再粘贴需要约 %2 MB 内存，本机现在可用的只有 %3 MB，"
                                     "所以没有复制。\n“另存为...”可以把同一份文档写入文件。")
                          .arg(MegabytesOf(size))
+                         .arg(MegabytesOf(needed))
                          .arg(MegabytesOf(*available)),
                      platform::MsgIcon::Exclamation);
     return;

@@ -402,10 +402,12 @@ TEST_F(Commands, CopyThatMemoryCannotHoldIsRefused) {
   w->CmdCopy_Click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   const QString text = dialogs.messages[0].text;
-  EXPECT_TRUE(text.startsWith(QStringLiteral("转换结果有 %1 MB，本机现在可用的内存只有 ").arg((size + (1 << 20) - 1) >> 20)))
+  const auto megabytes = [](std::uint64_t bytes) { return (bytes + (1 << 20) - 1) >> 20; };
+  EXPECT_TRUE(text.startsWith(QStringLiteral("转换结果有 %1 MB，复制到剪贴板再粘贴需要约 %2 MB 内存，本机现在可用的只有 ")
+                                  .arg(megabytes(size))
+                                  .arg(megabytes(3 * size + (256 << 20)))))
       << text.toStdString();
-  EXPECT_TRUE(text.endsWith(QStringLiteral(" MB，复制到剪贴板可能耗尽内存，所以没有复制。\n"
-                                           "“另存为...”可以把同一份文档写入文件。")))
+  EXPECT_TRUE(text.endsWith(QStringLiteral(" MB，所以没有复制。\n“另存为...”可以把同一份文档写入文件。")))
       << text.toStdString();
   EXPECT_EQ(dialogs.messages[0].icon, platform::MsgIcon::Exclamation);
   EXPECT_EQ(platform::ClipboardGetText(), QString());
