@@ -9,6 +9,7 @@
 #include <QFontDialog>
 #include <QLayout>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScreen>
 #include <QStringList>
 #include <QVariant>
@@ -146,6 +147,11 @@ QString QtFilter(const QString& filter) {
 
 void ClipboardClear() { QGuiApplication::clipboard()->clear(); }
 void ClipboardSetText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+void ClipboardSetTextBytes(const QByteArray& utf8) {
+  auto* data = new QMimeData;
+  data->setData(QStringLiteral("text/plain"), utf8);
+  QGuiApplication::clipboard()->setMimeData(data);
+}
 QString ClipboardGetText() { return QGuiApplication::clipboard()->text(); }
 
 void CommonDialog::ShowOpen() { FileName = Dialogs().OpenFileName(Filter); }

@@ -3,6 +3,7 @@
 // every modal dialog and message box passes.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 
@@ -75,6 +76,9 @@ QString QtFilter(const QString& filter);
 // The clipboard, in plain text only.
 void ClipboardClear();
 void ClipboardSetText(const QString& text);
+// Text given as its UTF-8 bytes (ASCII is UTF-8), handed to the clipboard as
+// they are: no decoded copy is made, however long the text.
+void ClipboardSetTextBytes(const QByteArray& utf8);
 QString ClipboardGetText();
 
 // The common dialog object a window holds for open, save-as and font.

@@ -44,10 +44,8 @@ void PrepareConversion(const DictionaryTable& table, OutputOption option) {
 }
 
 void Convert(const DictionaryTable& table, std::u16string_view text, OutputOption option,
-             DocumentSink& sink, const ProgressReport& progress) {
-  EngineFor(table, option).Run(text, sink);
-  // The passes ran line by line; the report still walks every pass position.
-  if (progress) WalkPasses(option, progress, [](int) {});
+             DocumentSink& sink, const UnitsDone& done) {
+  EngineFor(table, option).Run(text, sink, done);
 }
 
 // TEMPORARY, until the engine converts from a source as it is read: this
@@ -58,15 +56,11 @@ void Convert(const DictionaryTable& table, TextSource& source, OutputOption opti
   std::u16string text;
   while (source.Read(text)) {
   }
-  Convert(table, text, option, sink);
-  if (done) done(text.size());
+  Convert(table, text, option, sink, done);
 }
 
-std::u16string Convert(const DictionaryTable& table, std::u16string_view text, OutputOption option,
-                       const ProgressReport& progress) {
-  std::u16string out = EngineFor(table, option).Run(text);
-  if (progress) WalkPasses(option, progress, [](int) {});
-  return out;
+std::u16string Convert(const DictionaryTable& table, std::u16string_view text, OutputOption option) {
+  return EngineFor(table, option).Run(text);
 }
 
 }  // namespace quillet

@@ -14,9 +14,9 @@
 
 namespace quillet {
 
-// Receives the progress value as the driver sets it: 1 before the passes, the
-// first position of the annotation and document passes before each of them,
-// and one more after every visited position.
+// Receives the progress value as the literal driver sets it: 1 before the
+// passes, the first position of the annotation and document passes before
+// each of them, and one more after every visited position.
 using ProgressReport = std::function<void(int value)>;
 
 // Applies every row of every pass to the whole text, one row at a time: the
@@ -26,9 +26,11 @@ std::u16string ConvertLiteral(const DictionaryTable& table, std::u16string_view 
 
 // The conversion the program uses: the document, in code page 936, handed
 // to the sink as it comes (it is ASCII: every other character is written as
-// an RTF escape).
+// an RTF escape). `done` learns, on the calling thread, how many units of
+// the text have their document in the sink (ProgressValues turns that into
+// the progress value).
 void Convert(const DictionaryTable& table, std::u16string_view text, OutputOption option,
-             DocumentSink& sink, const ProgressReport& progress = {});
+             DocumentSink& sink, const UnitsDone& done = {});
 
 // The same, the text read from the source as the conversion goes; `done` is
 // told how many units have been converted.
@@ -41,6 +43,6 @@ void PrepareConversion(const DictionaryTable& table, OutputOption option);
 
 // The same, the whole document at once.
 std::u16string Convert(const DictionaryTable& table, std::u16string_view text,
-                       OutputOption option, const ProgressReport& progress = {});
+                       OutputOption option);
 
 }  // namespace quillet

@@ -14,7 +14,9 @@ struct ConvertedDocument::File {
   explicit File(int descriptor) : fd(descriptor) {}
   File(const File&) = delete;
   File& operator=(const File&) = delete;
-  ~File() { ::close(fd); }
+  ~File() {
+    if (fd >= 0) ::close(fd);
+  }
   int fd;
 };
 
@@ -25,10 +27,20 @@ ConvertedDocument::ConvertedDocument(std::u16string_view text)
     : ConvertedDocument(EncodeCp936(text)) {}
 
 ConvertedDocument ConvertedDocument::InFile(int fd, std::uint64_t size) {
-  ConvertedDocument document;
-  document.file_ = std::make_shared<const File>(fd);
-  document.size_ = size;
+  ConvertedDocument document = ForFile();
+  document.TakeFile(fd, size);
   return document;
+}
+
+ConvertedDocument ConvertedDocument::ForFile() {
+  ConvertedDocument document;
+  document.file_ = std::make_shared<File>(-1);
+  return document;
+}
+
+void ConvertedDocument::TakeFile(int fd, std::uint64_t size) noexcept {
+  file_->fd = fd;
+  size_ = size;
 }
 
 std::string ConvertedDocument::Read(const std::function<void(std::string_view)>& use) const {

@@ -21,6 +21,10 @@ class ConvertedDocument {
   // The first `size` bytes of an open file, which the document keeps open
   // and closes.
   static ConvertedDocument InFile(int fd, std::uint64_t size);
+  // The same in two steps, for a file that takes the place of another: all
+  // that can fail is done first, so that nothing fails once it has.
+  static ConvertedDocument ForFile();
+  void TakeFile(int fd, std::uint64_t size) noexcept;
 
   bool empty() const { return size_ == 0; }
   std::uint64_t size() const { return size_; }
@@ -35,7 +39,7 @@ class ConvertedDocument {
  private:
   struct File;
   std::shared_ptr<const std::string> bytes_;
-  std::shared_ptr<const File> file_;
+  std::shared_ptr<File> file_;
   std::uint64_t size_ = 0;
 };
 

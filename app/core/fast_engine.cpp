@@ -309,11 +309,12 @@ namespace {
 struct Item {
   std::size_t begin;
   std::size_t end;
+  std::size_t inputEnd;  // units of the input text up to the item's end
 };
 
 }  // namespace
 
-void FastEngine::Run(std::u16string_view text, DocumentSink& sink) const {
+void FastEngine::Run(std::u16string_view text, DocumentSink& sink, const UnitsDone& done) const {
   // Every line prepared as a whole (the begin and end words are judged on
   // the line), and cut into stretches of about stretch_ units: short lines
   // together, long ones where no row can act across.
@@ -322,9 +323,9 @@ void FastEngine::Run(std::u16string_view text, DocumentSink& sink) const {
   std::vector<Item> items;
   std::vector<std::size_t> cuts;
   std::size_t itemBegin = 0;
-  auto endItemAt = [&](std::size_t end) {
+  auto endItemAt = [&](std::size_t end, std::size_t inputEnd) {
     if (end - itemBegin < stretch_) return;
-    items.push_back({itemBegin, end});
+    items.push_back({itemBegin, end, inputEnd});
     itemBegin = end;
   };
   std::size_t begin = 0;
@@ -336,14 +337,18 @@ void FastEngine::Run(std::u16string_view text, DocumentSink& sink) const {
     const std::u16string_view line = std::u16string_view(prepared).substr(at);
     if (line.size() / 2 >= stretch_) {
       Borders().Cuts(line, stretch_, cuts);
-      for (std::size_t cut : cuts) endItemAt(at + cut);
+      // Preparing changes a line's length a little: a cut's place in the
+      // input is taken in proportion, which is exact enough to report.
+      for (std::size_t cut : cuts) endItemAt(at + cut, begin + cut * (end - begin) / line.size());
     }
     if (end == text.size()) break;
     prepared.push_back(text[end]);
-    endItemAt(prepared.size());
+    endItemAt(prepared.size(), end + 1);
     begin = end + 1;
   }
-  if (itemBegin < prepared.size() || items.empty()) items.push_back({itemBegin, prepared.size()});
+  if (itemBegin < prepared.size() || items.empty()) {
+    items.push_back({itemBegin, prepared.size(), text.size()});
+  }
 
   const std::size_t workers =
       text.size() < 4096
@@ -422,6 +427,7 @@ void FastEngine::Run(std::u16string_view text, DocumentSink& sink) const {
     for (const Item& item : items) {
       convert(item, scratch, bytes);
       sink.Append(bytes);
+      if (done) done(item.inputEnd);
     }
     return;
   }
@@ -434,10 +440,13 @@ void FastEngine::Run(std::u16string_view text, DocumentSink& sink) const {
         if (stop) break;
       }
       sink.Append(slot.bytes);
-      std::lock_guard<std::mutex> lock(mutex);
-      slot.ready = false;
-      written = k + 1;
-      slotFree.notify_all();
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        slot.ready = false;
+        written = k + 1;
+        slotFree.notify_all();
+      }
+      if (done) done(items[k].inputEnd);
     }
   } catch (...) {
     fail();

@@ -32,6 +32,7 @@
 #include "app/core/expansion_tail.h"
 #include "app/core/passes.h"
 #include "app/core/stretches.h"
+#include "app/core/text_source.h"
 
 namespace quillet {
 
@@ -53,7 +54,9 @@ class FastEngine {
   // hands the document to the sink in order; lines, and stretches of long
   // lines, are converted in parallel while earlier ones are written. The
   // document is ASCII: every other character is written as an RTF escape.
-  void Run(std::u16string_view text, DocumentSink& sink) const;
+  // `done`, on this thread, learns after each piece handed to the sink how
+  // many units of the text it covers.
+  void Run(std::u16string_view text, DocumentSink& sink, const UnitsDone& done = {}) const;
   // The whole document at once.
   std::u16string Run(std::u16string_view text) const;
 

@@ -62,10 +62,15 @@ std::string WriteOutputFile(const std::filesystem::path& path,
   } catch (const WriteFailed&) {
     return file.Error();
   }
+  // Nothing may fail once the file has taken the earlier one's place.
+  ConvertedDocument document = kept ? ConvertedDocument::ForFile() : ConvertedDocument();
   int readBack = -1;
   if (!file.Commit(kept ? &readBack : nullptr)) return file.Error();
-  // A FIFO or device cannot be read back: the document is not kept.
-  if (kept) *kept = readBack >= 0 ? ConvertedDocument::InFile(readBack, file.Size() - 2) : ConvertedDocument();
+  if (kept) {
+    // A FIFO or device cannot be read back: the document is not kept.
+    if (readBack >= 0) document.TakeFile(readBack, file.Size() - 2);
+    *kept = readBack >= 0 ? std::move(document) : ConvertedDocument();
+  }
   return {};
 }
 

@@ -1,16 +1,23 @@
 #include "app/ui/frmain.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdlib>
 #include <QLayout>
 #include <QMenuBar>
 
+#include "app/core/available_memory.h"
 #include "app/core/codepage936.h"
 #include "app/core/conversion.h"
 #include "app/core/file_replacement.h"
 #include "app/core/output_file.h"
 #include "app/core/passes.h"
 #include "app/core/product_settings.h"
+#include "app/core/progress_values.h"
+#include "app/ui/background_work.h"
 #include "app/ui/frmabout.h"
 #include "app/ui/frmhelp.h"
 #include "app/ui/mod_parameter.h"
@@ -35,6 +42,37 @@ QString FromU16(std::u16string_view text) {
 
 // Openers still running; the shortcut file goes when the last has ended, so
 // that a second click cannot lose the file the first opener still reads.
+// The editor cannot recover when memory runs out while it takes in a text,
+// so the room it may need is made sure of first: at most this many bytes for
+// each byte of the file (measured on a text of one long line, the costliest).
+constexpr std::size_t kEditorBytesPerFileByte = 32;
+
+// Whether the process can have this many bytes now; nothing stays taken.
+bool CanAllocate(std::size_t bytes) {
+  void* volatile block = std::malloc(bytes);  // volatile: the call must happen
+  const bool had = block != nullptr;
+  std::free(block);
+  return had;
+}
+
+// Loads a file into the editor; returns an empty string, or why it failed.
+QString LoadIntoEditor(platform::RichTextBox* editor, const QString& path) {
+  const qint64 size = std::clamp<qint64>(QFileInfo(path).size(), 0, platform::kMaxLoadBytes + 1);
+  const QString outOfMemory = QStringLiteral("内存不足。");
+  if (!CanAllocate(static_cast<std::size_t>(size) * kEditorBytesPerFileByte)) return outOfMemory;
+  try {
+    return editor->LoadFile(path);
+  } catch (const std::bad_alloc&) {
+    return outOfMemory;
+  }
+}
+
+// How much of the document save-as converts at a time.
+constexpr std::size_t kSavePiece = 1 << 20;
+
+// Whole megabytes, rounded up, as the messages give sizes.
+qulonglong MegabytesOf(std::uint64_t bytes) { return (bytes + (1 << 20) - 1) >> 20; }
+
 int& RunningOpeners() {
   static int count = 0;
   return count;
@@ -242,46 +280,62 @@ void Frmain::MenuAbout_Click() {
 void Frmain::Menuhlp_Click() { ShowHelpWindow(); }
 
 void Frmain::MenuVell_Click() {
-  if (RTB->Text().empty()) return;
+  if (RTB->document()->isEmpty()) return;  // the same test as an empty Text(), without a copy
   platform::SetTop(Option1, kOptionHiddenTop);
   platform::SetTop(Option2, kOptionHiddenTop);
   PB1->setVisible(true);
   MenuItem(kVellNumber)->setEnabled(false);
   Tbar->SetButtonEnabled(kVellButton, false);
   platform::DoEvents();
-  const std::u16string text = RTB->Text();
-  PB1->SetMax(static_cast<float>(kProgressMaximum));
-  PB1->SetValue(1);
-  platform::DoEvents();
-  const OutputOption option = Option1->isChecked() ? OutputOption::PinyinFont : OutputOption::PhoneticField;
-  const DictionaryTable& table = table_ ? *table_ : LoadedTable();
   const std::u16string path = OutputPath(OutputDir, platform::ProgramFolder().toStdU16String());
-  // The document streams into the file; OutText keeps it, to be read back
-  // from the file. Until a conversion has succeeded, OutText keeps the
-  // earlier result.
-  std::string error;
-  QString kept;
+  std::u16string text;
   bool outOfMemory = false;
   try {
-    ConvertedDocument converted;
-    error = WriteOutputFile(ToFsPath(path), [&](DocumentSink& sink) {
-      Convert(table, text, option, sink, [this](int value) { PB1->SetValue(static_cast<float>(value)); });
-    }, &converted);
-    if (error.empty()) {
-      OutText = std::move(converted);
-    } else {
-      // The file could not be written: the result is kept in memory instead.
-      try {
-        StringSink memory;
-        Convert(table, text, option, memory);
-        OutText = ConvertedDocument(std::move(memory.Bytes()));
-        kept = QStringLiteral("\n转换结果仍可复制到剪贴板或另存为文件。");
-      } catch (const std::bad_alloc&) {
-        kept = QStringLiteral("\n内存不足，转换结果未能保留。");
-      }
-    }
+    text = RTB->Text();
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
+  }
+  std::string error;
+  QString kept;
+  if (!outOfMemory) {
+    PB1->SetMax(static_cast<float>(kProgressMaximum));
+    PB1->SetValue(1);
+    platform::DoEvents();
+    const OutputOption option = Option1->isChecked() ? OutputOption::PinyinFont : OutputOption::PhoneticField;
+    const DictionaryTable& table = table_ ? *table_ : LoadedTable();
+    // The conversion runs beside the window, which goes on painting the bar
+    // and takes no input. The document streams into the file; OutText keeps
+    // it, to be read back from the file. Until a conversion has succeeded,
+    // OutText keeps the earlier result.
+    ConvertedDocument converted;
+    bool haveResult = false;
+    try {
+      ProgressRelay relay(PB1);
+      const TimerPause editorLayout(RTB->document()->documentLayout());
+      const ProgressValues values(option);
+      RunWhileWindowsPaint([&] {
+        error = WriteOutputFile(ToFsPath(path), [&](DocumentSink& sink) {
+          Convert(table, text, option, sink,
+                  [&](std::uint64_t units) { relay.Report(values.At(units, text.size())); });
+        }, &converted);
+        haveResult = error.empty();
+        if (haveResult) return;
+        // The file could not be written: the result is kept in memory instead.
+        try {
+          StringSink memory;
+          Convert(table, text, option, memory);
+          converted = ConvertedDocument(std::move(memory.Bytes()));
+          haveResult = true;
+          kept = QStringLiteral("\n转换结果仍可复制到剪贴板或另存为文件。");
+        } catch (const std::bad_alloc&) {
+          kept = QStringLiteral("\n内存不足，转换结果未能保留。");
+        }
+      });
+      relay.Finish();
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+    if (!outOfMemory && haveResult) OutText = std::move(converted);
   }
   if (outOfMemory) {
     platform::MsgBox(QStringLiteral("内存不足，转换未能完成。\n") + FromU16(path) + QStringLiteral(" 保持原样。"),
@@ -306,7 +360,7 @@ void Frmain::MenuOpen_Click() {
   CDlg.Filter = QStringLiteral("文本文件(*.txt)|*.txt");
   CDlg.ShowOpen();
   if (!CDlg.FileName.isEmpty()) {
-    const QString error = RTB->LoadFile(CDlg.FileName);
+    const QString error = LoadIntoEditor(RTB, CDlg.FileName);
     if (!error.isEmpty()) {
       platform::MsgBox(QStringLiteral("文件未能打开：") + CDlg.FileName + QStringLiteral("\n") + error,
                        platform::MsgIcon::Critical);
@@ -323,7 +377,15 @@ void Frmain::MenuOpen_Click() {
 void Frmain::MenuSave_Click() {
   CDlg.Filter = QStringLiteral("文本文件(*.rtf)|*.rtf");
   CDlg.ShowSave();
-  if (!CDlg.FileName.isEmpty()) SaveTextLines(OutText, CDlg.FileName);
+  if (!CDlg.FileName.isEmpty()) {
+    try {
+      SaveTextLines(OutText, CDlg.FileName);
+    } catch (const std::bad_alloc&) {
+      // The temporary file has gone with the failed writing; the earlier file stays.
+      platform::MsgBox(QStringLiteral("文件未能保存：") + CDlg.FileName + QStringLiteral("\n内存不足。"),
+                       platform::MsgIcon::Critical);
+    }
+  }
   CDlg.FileName.clear();
 }
 
@@ -334,13 +396,17 @@ void Frmain::SaveTextLines(const ConvertedDocument& text, const QString& fileNam
   bool lineOpen = false;
   std::string block;
   std::string error = text.Read([&](std::string_view bytes) {
-    block.clear();
-    for (char c : bytes) {
-      if (c == '\n') block += "\r\n";
-      else block.push_back(c);
+    // A document kept in memory comes whole: it is written a piece at a time.
+    for (std::size_t at = 0; at < bytes.size(); at += kSavePiece) {
+      const std::string_view piece = bytes.substr(at, kSavePiece);
+      block.clear();
+      for (char c : piece) {
+        if (c == '\n') block += "\r\n";
+        else block.push_back(c);
+      }
+      lineOpen = piece.back() != '\n';
+      file.Write(block);
     }
-    if (!bytes.empty()) lineOpen = bytes.back() != '\n';
-    file.Write(block);
   });
   if (lineOpen) file.Write("\r\n");
   if (error.empty() && !file.Commit()) error = file.Error();
@@ -357,35 +423,87 @@ void Frmain::RTB_MouseUp(int button, int, int, int) {
 void Frmain::MenuSelAll_Click() {
   if (ActiveBox != QLatin1String("top")) return;
   RTB->SetSelStart(0);
-  RTB->SetSelLength(static_cast<int>(RTB->Text().size()));
+  // Past the end selects to the end: no copy of the text is needed for its length.
+  RTB->SetSelLength(RTB->document()->characterCount());
 }
 
 void Frmain::MenuCopy_Click() {
   platform::ClipboardClear();
-  if (ActiveBox == QLatin1String("top")) platform::ClipboardSetText(RTB->SelText());
+  if (ActiveBox != QLatin1String("top")) return;
+  try {
+    platform::ClipboardSetText(RTB->SelText());
+  } catch (const std::bad_alloc&) {
+    platform::MsgBox(QStringLiteral("内存不足，选中的文本未能复制到剪贴板。"), platform::MsgIcon::Critical);
+  }
 }
 
 void Frmain::MenuCut_Click() {
   platform::ClipboardClear();
   if (ActiveBox != QLatin1String("top")) return;
-  platform::ClipboardSetText(RTB->SelText());
+  try {
+    platform::ClipboardSetText(RTB->SelText());
+  } catch (const std::bad_alloc&) {
+    platform::MsgBox(QStringLiteral("内存不足，选中的文本未能复制到剪贴板。"), platform::MsgIcon::Critical);
+    return;
+  }
   RTB->SetSelText(QString());
 }
 
 void Frmain::MenuPaste_Click() {
   if (ActiveBox != QLatin1String("top")) return;
-  RTB->SetSelText(platform::ClipboardGetText());
+  const QString outOfMemory = QStringLiteral("内存不足，剪贴板中的文本未能粘贴。");
+  try {
+    const QString text = platform::ClipboardGetText();
+    const auto bytes = static_cast<std::size_t>(text.size()) * sizeof(char16_t);
+    if (!CanAllocate(bytes * kEditorBytesPerFileByte)) {
+      platform::MsgBox(outOfMemory, platform::MsgIcon::Critical);
+      return;
+    }
+    RTB->SetSelText(text);
+  } catch (const std::bad_alloc&) {
+    platform::MsgBox(outOfMemory, platform::MsgIcon::Critical);
+  }
 }
 
 void Frmain::CmdCopy_Click() {
   platform::ClipboardClear();
+  const std::uint64_t size = OutText.size();
+  const std::optional<std::uint64_t> available = AvailableMemory();
+  if (available && !ClipboardCopyFits(size, *available)) {
+    // What the copy and a program that pastes it would need.
+    const std::uint64_t needed = kClipboardCopies * size + kClipboardMargin;
+    platform::MsgBox(QStringLiteral("转换结果有 %1 MB，复制到剪贴板再粘贴需要约 %2 MB 内存，本机现在可用的只有 %3 MB，"
+                                    "所以没有复制。\n“另存为...”可以把同一份文档写入文件。")
+                         .arg(MegabytesOf(size))
+                         .arg(MegabytesOf(needed))
+                         .arg(MegabytesOf(*available)),
+                     platform::MsgIcon::Exclamation);
+    return;
+  }
   try {
-    platform::ClipboardSetText(FromU16(OutText.Text()));
+    // The document is ASCII, so its bytes go to the clipboard as they are,
+    // held once.
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    qsizetype at = 0;
+    bool ascii = true;
+    const std::string error = OutText.Read([&](std::string_view block) {
+      for (char c : block) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+      std::copy(block.begin(), block.end(), bytes.data() + at);
+      at += static_cast<qsizetype>(block.size());
+    });
+    if (!error.empty()) {
+      platform::MsgBox(QStringLiteral("转换结果未能读出：") + QString::fromStdString(error),
+                       platform::MsgIcon::Critical);
+      return;
+    }
+    if (ascii) {
+      platform::ClipboardSetTextBytes(bytes);
+    } else {
+      const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+      platform::ClipboardSetText(FromU16(DecodeCp936(view)));
+    }
   } catch (const std::bad_alloc&) {
     platform::MsgBox(QStringLiteral("内存不足，转换结果未能复制到剪贴板。"), platform::MsgIcon::Critical);
-  } catch (const std::runtime_error& e) {
-    platform::MsgBox(QStringLiteral("转换结果未能读出：") + QString::fromStdString(e.what()),
-                     platform::MsgIcon::Critical);
   }
 }
 

@@ -48,7 +48,7 @@ TEST(Conversion, ProgressFollowsEveryVisitedPosition) {
   };
   for (const auto& c : cases) {
     ProgressTrace trace;
-    Convert(testing::Table(), u"", c.option, std::ref(trace));
+    ConvertLiteral(testing::Table(), u"", c.option, std::ref(trace));
     EXPECT_EQ(trace.increments, c.visited);
     EXPECT_EQ(trace.jumps, c.jumps);
     EXPECT_EQ(trace.values.back(), c.last);

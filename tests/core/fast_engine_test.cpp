@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -138,6 +139,30 @@ TEST(FastEngine, KeepsEveryKindOfLineBreakInPlace) {
   ExpectSameAsLiteral(u"中\r国\n人\r\n\r\n", "mixed breaks");
   ExpectSameAsLiteral(u"", "empty");
   ExpectSameAsLiteral(u"   ", "spaces");
+}
+
+// How far the engine has got, as it hands its document over: never back,
+// the whole text at the end, and many steps between, on short lines and on a
+// long line cut into stretches, with and without converting threads.
+TEST(FastEngine, ReportsTheUnitsWhoseDocumentIsWritten) {
+  std::u16string lines;
+  for (int i = 0; i < 3000; ++i) lines += u"我们是中国人。\r\n";
+  const std::u16string cases[] = {lines, std::u16string(20000, u'中'), u"中文", u""};
+  for (const std::u16string& text : cases) {
+    for (OutputOption option : kOptions) {
+      std::vector<std::uint64_t> units;
+      StringSink sink;
+      FastEngine(testing::Table(), option).Run(text, sink, [&](std::uint64_t u) {
+        units.push_back(u);
+        // Reported only once the document up to there is in the sink.
+        EXPECT_FALSE(sink.Bytes().empty() && !text.empty());
+      });
+      ASSERT_FALSE(units.empty());
+      EXPECT_TRUE(std::is_sorted(units.begin(), units.end()));
+      EXPECT_EQ(units.back(), text.size());
+      if (text.size() > 10000) EXPECT_GT(units.size(), 20u) << text.size();
+    }
+  }
 }
 
 }  // namespace

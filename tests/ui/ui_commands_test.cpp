@@ -6,11 +6,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMimeData>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTimer>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "app/core/available_memory.h"
 #include "app/core/codepage936.h"
 #include "app/core/conversion.h"
 #include "app/core/dictionary_table.h"
@@ -99,23 +105,35 @@ TEST_F(Commands, ConversionWindowStatesBeforeDuringAndAfter) {
   }
 }
 
-TEST_F(Commands, ProgressFollowsThePositionAndNeverPassesTheMaximum) {
+// The bar moves as the conversion goes, which runs while the window goes on
+// painting: many values between 1 and the walk's last, in order, with the
+// window busy all along; the maximum only at the message.
+TEST_F(Commands, ProgressBarFollowsTheConversion) {
   Frmain* w = OpenMainWindow();
-  OpenFile(w, "begin字end");
-  w->Option2->click();
-  float highest = 0;
-  int updates = 0;
-  // Watch the bar itself: every value the driver gives it.
+  std::string text = "begin";
+  for (int i = 0; i < 60000; ++i) text += "我们是中国人，银行在前面。\n";
+  OpenFile(w, text + "end");
+  std::vector<float> values;
+  bool busyAllAlong = true;
   QObject::connect(w->PB1, &QProgressBar::valueChanged, w, [&](int) {
-    highest = std::max(highest, w->PB1->Value());
-    ++updates;
+    values.push_back(w->PB1->Value());
+    const WindowState now = StateOf(w);
+    if (now.value > 0 && (!now.barVisible || now.menuVell || now.buttonVell || now.option1Top != 8000)) {
+      busyAllAlong = false;
+    }
   });
-  std::vector<float> seen;
-  dialogs.onMessage = [&](const ShownMessage&) { seen.push_back(w->PB1->Value()); };
+  std::vector<float> atMessage;
+  dialogs.onMessage = [&](const ShownMessage&) { atMessage.push_back(w->PB1->Value()); };
   w->MenuVell_Click();
-  EXPECT_EQ(highest, 168000);
-  EXPECT_GT(updates, 119087);  // one per visited position, plus the jumps
-  EXPECT_EQ(seen, std::vector<float>{168000});
+  ASSERT_EQ(atMessage, std::vector<float>{168000});
+  EXPECT_TRUE(busyAllAlong);
+  ASSERT_GE(values.size(), 4u);
+  EXPECT_EQ(values.front(), 1);
+  EXPECT_EQ(values.end()[-3], 93354);  // the walk's last value, once the whole text is written
+  EXPECT_EQ(values.end()[-2], 168000);
+  EXPECT_EQ(values.back(), 0);
+  EXPECT_TRUE(std::is_sorted(values.begin(), values.end() - 1));
+  EXPECT_GE(values.size(), 30u) << "values between, each one larger";
 }
 
 TEST_F(Commands, EmptyEditorDoesNothingButBlanksConvert) {
@@ -218,34 +236,6 @@ TEST_F(Commands, OpenEnablesTheFourCommandsAndCancelChangesNothing) {
   EXPECT_EQ(S(w->RTB->Text()), "begin字end");
   w->MenuVell_Click();
   EXPECT_EQ(w->OutText.Text(), Convert(LoadedTable(), U("begin字end"), OutputOption::PinyinFont));
-}
-
-// Memory running out during a conversion (here: while the progress bar
-// moves) ends the conversion with a message; the editor, the earlier result
-// and the earlier file stay, and the window is back at rest.
-TEST_F(Commands, RunningOutOfMemoryLosesNothing) {
-  Frmain* w = OpenMainWindow();
-  OpenFile(w, "begin字end");
-  w->MenuVell_Click();
-  const std::u16string earlier = w->OutText.Text();
-  const std::string earlierFile = ReadBytes(InFolder("pyoutput.rtf"));
-  OpenFile(w, "begin中文end", "second.txt");
-  dialogs = {};
-  QObject::connect(w->PB1, &QProgressBar::valueChanged, w, [](int value) {
-    if (value > 20000) throw std::bad_alloc();
-  });
-  w->MenuVell_Click();
-  ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0].text, "内存不足，转换未能完成。\n" +
-                                          QDir::toNativeSeparators(InFolder("pyoutput.rtf")) + " 保持原样。");
-  EXPECT_EQ(dialogs.messages[0].icon, platform::MsgIcon::Critical);
-  EXPECT_EQ(w->OutText.Text(), earlier);
-  EXPECT_EQ(S(w->RTB->Text()), "begin中文end");
-  EXPECT_EQ(ReadBytes(InFolder("pyoutput.rtf")), earlierFile);
-  EXPECT_EQ(QDir(Folder()).entryList(QStringList{"*.tmp"}, QDir::Hidden | QDir::Files), QStringList());
-  const WindowState rest = StateOf(w);
-  EXPECT_FALSE(rest.barVisible);
-  EXPECT_TRUE(rest.menuVell && rest.buttonVell);
 }
 
 TEST_F(Commands, SaveAsWritesOutTextLineByLine) {
@@ -385,6 +375,43 @@ TEST_F(Commands, CopyButtonPutsOutTextOnTheClipboard) {
   w->CmdCopy_Click();
   EXPECT_EQ(platform::ClipboardGetText().toStdU16String(), w->OutText.Text());
   EXPECT_TRUE(platform::ClipboardGetText().startsWith(QStringLiteral("{\\rtf1")));
+  // The document's bytes themselves, offered as text.
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->data("text/plain").toStdString(), EncodeCp936(w->OutText.Text()));
+  // A document that is not ASCII (none that the conversion writes) is
+  // decoded from code page 936.
+  w->OutText = ConvertedDocument(U("汉字\n"));
+  w->CmdCopy_Click();
+  EXPECT_EQ(platform::ClipboardGetText(), QStringLiteral("汉字\n"));
+  EXPECT_EQ(dialogs.messages.size(), 1u);  // the conversion's
+}
+
+// A document that the machine's free memory cannot hold three times over is
+// not copied: the message says so and points to save-as; the clipboard is
+// cleared as always, and the result stays.
+TEST_F(Commands, CopyThatMemoryCannotHoldIsRefused) {
+  Frmain* w = OpenMainWindow();
+  const std::uint64_t available = AvailableMemory().value();
+  const std::uint64_t size = available / 3 + 1;  // a sparse file: nothing of it is read
+  const int fd = ::open(QFile::encodeName(InFolder("huge.rtf")).constData(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+  w->OutText = ConvertedDocument::InFile(fd, size);
+  platform::ClipboardSetText(QStringLiteral("old"));
+  w->CmdCopy_Click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  const QString text = dialogs.messages[0].text;
+  const auto megabytes = [](std::uint64_t bytes) { return (bytes + (1 << 20) - 1) >> 20; };
+  EXPECT_TRUE(text.startsWith(QStringLiteral("转换结果有 %1 MB，复制到剪贴板再粘贴需要约 %2 MB 内存，本机现在可用的只有 ")
+                                  .arg(megabytes(size))
+                                  .arg(megabytes(3 * size + (256 << 20)))))
+      << text.toStdString();
+  EXPECT_TRUE(text.endsWith(QStringLiteral(" MB，所以没有复制。\n“另存为...”可以把同一份文档写入文件。")))
+      << text.toStdString();
+  EXPECT_EQ(dialogs.messages[0].icon, platform::MsgIcon::Exclamation);
+  EXPECT_EQ(platform::ClipboardGetText(), QString());
+  EXPECT_EQ(w->OutText.size(), size);
 }
 
 TEST_F(Commands, FontDialogConfirmedAndCancelled) {

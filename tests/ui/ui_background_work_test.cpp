@@ -1,0 +1,45 @@
+// Work beside the window thread: the window thread goes on with its timers
+// meanwhile, failures come back to the caller, and a paused object's timers
+// wait and then go on.
+#include <QCoreApplication>
+#include <QTimer>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <thread>
+
+#include "app/ui/background_work.h"
+
+namespace quillet::ui {
+namespace {
+
+TEST(BackgroundWork, WindowThreadRunsItsTimersAndGetsTheFailure) {
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(1);
+  RunWhileWindowsPaint([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (ticks < 5 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  });
+  EXPECT_GE(ticks, 5);
+  EXPECT_THROW(RunWhileWindowsPaint([] { throw std::runtime_error("x"); }), std::runtime_error);
+}
+
+TEST(BackgroundWork, PausedTimersWaitThenGoOn) {
+  struct Ticking : QObject {
+    int ticks = 0;
+    void timerEvent(QTimerEvent*) override { ++ticks; }
+  } object;
+  object.startTimer(0);
+  {
+    const TimerPause pause(&object);
+    for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(object.ticks, 0);
+  }
+  for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
+  EXPECT_GT(object.ticks, 0);
+}
+
+}  // namespace
+}  // namespace quillet::ui

@@ -1,0 +1,238 @@
+// Memory running out in any step of a command that allocates in proportion
+// to the text: the command ends in a message, and the editor's text, the
+// converted result and the earlier files stay. Each step runs in a child
+// process whose address space may grow only a little beyond what it uses,
+// from very little room (where even small allocations fail) to enough.
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "app/ui/frmain.h"
+#include "platform/forms.h"
+#include "tests/support/test_support.h"
+#include "tests/ui/ui_test_support.h"
+
+namespace quillet::testing {
+namespace {
+
+using ui::Frmain;
+
+constexpr std::uint64_t kRoomsMiB[] = {1, 4, 16, 64, 256};
+
+// Before any thread starts: one heap for every thread, and large blocks
+// mapped and unmapped one by one, so that what a child allocates beyond
+// small blocks needs new address space (a thread's heap of its own keeps
+// address space in reserve, which a limit does not hold back).
+const bool kOneHeap = [] {
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_THRESHOLD, 256 << 10);
+  return true;
+}();
+
+// Sets the soft limit of the address space; the hard limit stays, so that it
+// can be raised again.
+void LimitAddressSpace(rlim_t bytes) {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_AS, &limit);
+  limit.rlim_cur = bytes;
+  ::setrlimit(RLIMIT_AS, &limit);
+}
+
+std::uint64_t AddressSpaceInUse() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+  }
+  return 0;
+}
+
+// Runs `step` in a child whose address space may grow by `room` bytes, then,
+// with the limit lifted, what `report` says there; or how the child ended
+// when it did not end normally.
+std::string InChild(std::uint64_t room, const std::function<void()>& step,
+                    const std::function<std::string()>& report) {
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    LimitAddressSpace(AddressSpaceInUse() + room);
+    std::string said;
+    try {
+      step();
+      LimitAddressSpace(RLIM_INFINITY);
+      said = report();
+    } catch (...) {
+      said = "an exception left the command";
+    }
+    for (std::size_t at = 0; at < said.size();) {
+      const ssize_t n = ::write(out[1], said.data() + at, said.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  return said;
+}
+
+class OutOfMemory : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    w = OpenMainWindow();
+    Open("begin我们end", "small.txt");
+    w->MenuVell_Click();
+    earlierFile = ReadBytes(InFolder("pyoutput.rtf"));
+    earlierResult = w->OutText.Text();
+    dialogs = {};
+    // Painting uses threads of Qt's own, which a child does not have.
+    w->hide();
+  }
+  void Open(const std::string& utf8, const char* name) {
+    WriteBytes(InFolder(name), Cp936(utf8));
+    dialogs.openAnswers.push_back(InFolder(name));
+    w->MenuOpen_Click();
+  }
+  // Three million characters in short lines.
+  static std::string LongText() {
+    std::string text = "begin";
+    for (int i = 0; i < 215000; ++i) text += "我们是中国人，银行在前面。\n";
+    return text + "end";
+  }
+  std::string Messages() const {
+    std::string all;
+    for (const ShownMessage& m : dialogs.messages) all += m.text.toStdString() + "|";
+    return all;
+  }
+  // Runs the step at every room and checks that each ends one of the two
+  // ways, and that memory did run out at the smallest.
+  void ExpectEndsWell(const std::function<void()>& step, const std::function<std::string()>& report,
+                      const std::string& done, const std::string& refused) {
+    bool sawRefusal = false;
+    for (const std::uint64_t room : kRoomsMiB) {
+      const std::string said = InChild(room << 20, step, report);
+      EXPECT_TRUE(said == done || said == refused) << room << " MiB of room: " << said;
+      sawRefusal = sawRefusal || said == refused;
+    }
+    EXPECT_TRUE(sawRefusal);
+  }
+
+  Frmain* w = nullptr;
+  std::string earlierFile;
+  std::u16string earlierResult;
+};
+
+TEST_F(OutOfMemory, OpeningAFile) {
+  const std::string text = LongText();
+  WriteBytes(InFolder("long.txt"), Cp936(text));
+  ExpectEndsWell(
+      [&] {
+        dialogs.openAnswers.push_back(InFolder("long.txt"));
+        w->MenuOpen_Click();
+      },
+      [&] {
+        const std::string editor = S(w->RTB->Text());
+        return Messages() + (editor == "begin我们end" ? "kept" : editor.size() > 1000000 ? "opened" : "changed");
+      },
+      "opened", ("文件未能打开：" + InFolder("long.txt") + "\n内存不足。|kept").toStdString());
+}
+
+TEST_F(OutOfMemory, ConvertingTheEditorsText) {
+  Open(LongText(), "long.txt");
+  const std::u16string editor = w->RTB->Text();
+  const QString path = QDir::toNativeSeparators(InFolder("pyoutput.rtf"));
+  ExpectEndsWell([&] { w->MenuVell_Click(); },
+                 [&] {
+                   const bool kept = w->OutText.Text() == earlierResult &&
+                                     ReadBytes(InFolder("pyoutput.rtf")) == earlierFile;
+                   const bool converted = w->OutText.size() > 1000000 &&
+                                          ReadBytes(InFolder("pyoutput.rtf")).size() == w->OutText.size() + 2;
+                   return Messages() + (w->RTB->Text() == editor ? "editor kept, " : "editor changed, ") +
+                          (kept ? "result kept" : converted ? "converted" : "result lost") +
+                          (QDir(Folder()).entryList(QStringList{"*.tmp"}, QDir::Hidden | QDir::Files).isEmpty()
+                               ? ""
+                               : ", temporary file left");
+                 },
+                 ("替换结束。文件保存在" + path + "|editor kept, converted").toStdString(),
+                 ("内存不足，转换未能完成。\n" + path + " 保持原样。|editor kept, result kept").toStdString());
+}
+
+TEST_F(OutOfMemory, SavingTheResult) {
+  Open(LongText(), "long.txt");
+  w->MenuVell_Click();
+  const std::uint64_t result = w->OutText.size();
+  WriteBytes(InFolder("saved.rtf"), "earlier");
+  dialogs = {};
+  ExpectEndsWell(
+      [&] {
+        dialogs.saveAnswers.push_back(InFolder("saved.rtf"));
+        w->MenuSave_Click();
+      },
+      [&] {
+        const std::string saved = ReadBytes(InFolder("saved.rtf"));
+        return Messages() + (w->OutText.size() == result ? "result kept, " : "result changed, ") +
+               (saved == "earlier" ? "file kept" : saved.size() > result ? "saved" : "file changed");
+      },
+      "result kept, saved",
+      ("文件未能保存：" + InFolder("saved.rtf") + "\n内存不足。|result kept, file kept").toStdString());
+}
+
+TEST_F(OutOfMemory, CopyingTheResult) {
+  Open(LongText(), "long.txt");
+  w->MenuVell_Click();
+  const std::uint64_t result = w->OutText.size();
+  dialogs = {};
+  ExpectEndsWell([&] { w->CmdCopy_Click(); },
+                 [&] {
+                   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+                   const auto copied = static_cast<std::uint64_t>(data ? data->data("text/plain").size() : 0);
+                   return Messages() + (w->OutText.size() == result ? "result kept, " : "result changed, ") +
+                          (copied == result ? "copied" : copied == 0 ? "clipboard empty" : "part copied");
+                 },
+                 "result kept, copied", "内存不足，转换结果未能复制到剪贴板。|result kept, clipboard empty");
+}
+
+TEST_F(OutOfMemory, CopyingAndPastingInTheEditor) {
+  Open(LongText(), "long.txt");
+  const std::u16string editor = w->RTB->Text();
+  w->ActiveBox = QStringLiteral("top");
+  w->MenuSelAll_Click();
+  const auto clipboardHolds = [] {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const qsizetype size = data ? data->text().size() : 0;
+    return size > 1000000 ? "copied" : size == 0 ? "clipboard empty" : "part copied";
+  };
+  ExpectEndsWell([&] { w->MenuCopy_Click(); },
+                 [&] { return Messages() + (w->RTB->Text() == editor ? "editor kept, " : "editor changed, ") + clipboardHolds(); },
+                 "editor kept, copied", "内存不足，选中的文本未能复制到剪贴板。|editor kept, clipboard empty");
+
+  w->MenuCopy_Click();
+  w->RTB->setPlainText(QStringLiteral("short"));
+  ExpectEndsWell([&] { w->MenuPaste_Click(); },
+                 [&] {
+                   const std::u16string now = w->RTB->Text();
+                   return Messages() + (now == u"short" ? "editor kept" : now.size() > 1000000 ? "pasted" : "changed");
+                 },
+                 "pasted", "内存不足，剪贴板中的文本未能粘贴。|editor kept");
+}
+
+}  // namespace
+}  // namespace quillet::testing
