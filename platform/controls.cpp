@@ -64,6 +64,16 @@ int ReadFileUpTo(const QString& path, qint64 limit, QByteArray& bytes) {
   return error;
 }
 
+// Shows a document the box owns (its parent). The box deletes only a
+// document it made itself, not one it was given: the one it showed before is
+// deleted here, else every opened file would stay in memory.
+void ReplaceDocument(QTextEdit* box, QTextDocument* document) {
+  // Asked before: the document the box made is gone once it is replaced.
+  QTextDocument* earlier = box->document()->parent() == box ? box->document() : nullptr;
+  box->setDocument(document);
+  if (earlier != document) delete earlier;
+}
+
 void ShowRtf(QTextEdit* box, const RtfDocument& doc) {
   auto* document = new QTextDocument(box);
   document->setDefaultFont(box->font());
@@ -100,7 +110,7 @@ void ShowRtf(QTextEdit* box, const RtfDocument& doc) {
       cursor.insertText(QString::fromStdU16String(run.text), format);
     }
   }
-  box->setDocument(document);  // the box deletes the document it owned
+  ReplaceDocument(box, document);
 }
 
 }  // namespace
@@ -124,7 +134,7 @@ QString RichTextBox::LoadFile(const QString& path) {
     auto* document = new QTextDocument(this);
     document->setDefaultFont(font());
     document->setPlainText(QString::fromStdU16String(quillet::DecodePlainText(view)));
-    setDocument(document);
+    ReplaceDocument(this, document);
   }
   return {};
 }

@@ -1,6 +1,7 @@
 // The rich-text box's RTF reader and file loading: what it shows, and that
 // hostile files cost bounded time and memory.
 #include <QFile>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTemporaryDir>
@@ -146,6 +147,20 @@ TEST_F(RichTextBoxLoad, ShowsRtfFormattedAndOtherFilesAsUtf8OrCodePage936) {
   ASSERT_EQ(box.LoadFile(InFolder("binary.txt")), QString());
   EXPECT_FALSE(box.Text().empty());
   EXPECT_LE(box.Text().size(), 2 * binary.size());
+}
+
+// Each open replaces the box's document; the one it showed before is gone,
+// whether it came from a file, an RTF document or the box itself.
+TEST_F(RichTextBoxLoad, OpeningAgainKeepsOnlyTheNewDocument) {
+  platform::RichTextBox box;
+  WriteBytes(InFolder("plain.txt"), Cp936("第一行"));
+  WriteBytes(InFolder("doc.txt"), "{\\rtf1 x}");
+  for (const char* name : {"plain.txt", "doc.txt", "plain.txt"}) {
+    QPointer<QTextDocument> earlier = box.document();
+    ASSERT_EQ(box.LoadFile(InFolder(name)), QString()) << name;
+    EXPECT_TRUE(earlier.isNull()) << name;
+    EXPECT_EQ(box.findChildren<QTextDocument*>().size(), 1) << name;
+  }
 }
 
 TEST_F(RichTextBoxLoad, RefusesMissingAndHugeFilesKeepingItsContent) {
