@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <new>
 #include <random>
 #include <utility>
 
@@ -80,6 +81,7 @@ FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary 
 }
 
 FileReplacement::~FileReplacement() {
+  StopWriteBack();
   if (fd_ >= 0) ::close(fd_);
   RemoveTemporary();
 }
@@ -115,6 +117,11 @@ bool FileReplacement::CreateTemporary(Temporary temporary, mode_t keptMode, bool
   }
   // A folder that cannot hold the bits (some FAT mounts) still gets the bytes.
   if (keepMode) (void)::fchmod(fd_, keptMode);
+  try {
+    writeBack_ = std::make_unique<WriteBack>(fd_);
+  } catch (const std::bad_alloc&) {
+    // Without it the sync before the commit does all the work.
+  }
   return true;
 }
 
@@ -151,6 +158,7 @@ bool FileReplacement::Commit(int* readBack) {
     return true;
   }
   // The bytes reach the disk before the file takes the earlier one's place.
+  StopWriteBack();
   if (::fdatasync(fd_) != 0) return Fail(errno);
   int kept = -1;
   if (readBack && (kept = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0)) < 0) return Fail(errno);
@@ -223,24 +231,13 @@ bool FileReplacement::WriteAll(const char* data, std::size_t size) {
     size -= static_cast<std::size_t>(written);
     written_ += static_cast<std::uint64_t>(written);
   }
-  if (!direct_) StartWriteBack();
+  if (writeBack_) writeBack_->Written(written_);
   return true;
 }
 
-// Each step written starts on its way to the disk, and bytes more than
-// kWriteBackAhead behind are waited for: written bytes do not pile up in
-// memory, and the sync before the commit finds little left to do. (Only a
-// hint: failures are ignored, the final sync reports them.)
-void FileReplacement::StartWriteBack() {
-  if (written_ - writeBackAt_ < kWriteBackStep) return;
-  ::sync_file_range(fd_, static_cast<off_t>(writeBackAt_), static_cast<off_t>(written_ - writeBackAt_),
-                    SYNC_FILE_RANGE_WRITE);
-  writeBackAt_ = written_;
-  if (writeBackAt_ - waitedAt_ <= kWriteBackAhead) return;
-  const std::uint64_t until = writeBackAt_ - kWriteBackAhead;
-  ::sync_file_range(fd_, static_cast<off_t>(waitedAt_), static_cast<off_t>(until - waitedAt_),
-                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-  waitedAt_ = until;
+void FileReplacement::StopWriteBack() {
+  if (writeBack_) writeBack_->Stop();
+  writeBack_.reset();
 }
 
 bool FileReplacement::Fail(int errorNumber) { return FailWith(FileErrorReason(errorNumber)); }
@@ -248,6 +245,7 @@ bool FileReplacement::Fail(int errorNumber) { return FailWith(FileErrorReason(er
 // Records the reason and removes the temporary file; the target is untouched.
 bool FileReplacement::FailWith(std::string reason) {
   error_ = std::move(reason);
+  StopWriteBack();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   RemoveTemporary();

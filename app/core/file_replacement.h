@@ -15,9 +15,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "app/core/write_back.h"
 
 namespace quillet {
 
@@ -55,19 +58,12 @@ class FileReplacement {
   const std::string& Error() const { return error_; }
 
   static constexpr std::size_t kBufferSize = 1 << 20;
-  // Written bytes are handed to the disk in steps of this size while more
-  // are written, and waited for once they are this far behind, so that the
-  // sync before the commit has little left to do. (On the build machine, the
-  // novel's 673 MB document: one step behind 1.1-1.4 s, eight steps 1.0-1.2 s,
-  // no write-back 1.2-1.8 s.)
-  static constexpr std::uint64_t kWriteBackStep = 8 << 20;
-  static constexpr std::uint64_t kWriteBackAhead = 64 << 20;
 
  private:
   bool OpenDirect();
   bool CreateTemporary(Temporary temporary, mode_t keptMode, bool keepMode);
   bool WriteAll(const char* data, std::size_t size);
-  void StartWriteBack();
+  void StopWriteBack();
   bool PlaceUnnamed();
   bool MoveOverTarget();
   bool Fail(int errorNumber);
@@ -85,8 +81,7 @@ class FileReplacement {
   std::vector<char> buffer_;
   std::uint64_t size_ = 0;         // bytes taken by Write
   std::uint64_t written_ = 0;      // bytes written to the file
-  std::uint64_t writeBackAt_ = 0;  // write-back started for bytes before this
-  std::uint64_t waitedAt_ = 0;     // and finished for bytes before this
+  std::unique_ptr<WriteBack> writeBack_;  // a temporary file's, on its way to disk
   std::string error_;
 };
 
