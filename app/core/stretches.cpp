@@ -257,8 +257,10 @@ void StretchBorders::Cuts(std::u16string_view line, std::size_t minimum,
   for (std::size_t i = minimum; i + minimum <= line.size(); ++i) {
     if (i - from < minimum) continue;
     if (!CanCut(line[i - 1], line[i])) continue;
-    // A surrogate pair is one character.
+    // A surrogate pair is one character, and a step that reads bare
+    // characters takes any unit after a high surrogate as its pair.
     if (line[i] >= 0xDC00 && line[i] <= 0xDFFF) continue;
+    if (line[i - 1] >= 0xD800 && line[i - 1] <= 0xDBFF) continue;
     cuts.push_back(i);
     from = i;
   }

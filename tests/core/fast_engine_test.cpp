@@ -134,6 +134,15 @@ TEST(FastEngine, StretchesOfALineConvertAsTheWholeLine) {
   }
 }
 
+// A lone high surrogate (the editor can hold one) right before a border.
+TEST(FastEngine, NeverCutsAfterAHighSurrogate) {
+  const std::u16string text = std::u16string(255, u'x') + u'\xD800' + u"😀" + std::u16string(254, u'x');
+  for (OutputOption option : kOptions) {
+    EXPECT_EQ(FastEngine(testing::Table(), option, 128).Run(text), ConvertLiteral(testing::Table(), text, option))
+        << "option " << static_cast<int>(option);
+  }
+}
+
 TEST(FastEngine, KeepsEveryKindOfLineBreakInPlace) {
   ExpectSameAsLiteral(u"\r\n\r\n", "breaks only");
   ExpectSameAsLiteral(u"中\r国\n人\r\n\r\n", "mixed breaks");
