@@ -50,6 +50,11 @@ void Convert(const DictionaryTable& table, std::u16string_view text, OutputOptio
   if (progress) WalkPasses(option, progress, [](int) {});
 }
 
+void Convert(const DictionaryTable& table, TextSource& source, OutputOption option,
+             DocumentSink& sink, const UnitsDone& done) {
+  EngineFor(table, option).Run(source, sink, done);
+}
+
 std::u16string Convert(const DictionaryTable& table, std::u16string_view text, OutputOption option,
                        const ProgressReport& progress) {
   std::u16string out = EngineFor(table, option).Run(text);

@@ -10,6 +10,7 @@
 #include "app/core/dictionary_table.h"
 #include "app/core/document_sink.h"
 #include "app/core/passes.h"
+#include "app/core/text_source.h"
 
 namespace quillet {
 
@@ -28,6 +29,14 @@ std::u16string ConvertLiteral(const DictionaryTable& table, std::u16string_view 
 // an RTF escape).
 void Convert(const DictionaryTable& table, std::u16string_view text, OutputOption option,
              DocumentSink& sink, const ProgressReport& progress = {});
+
+// The same for a text read as it is converted (lines break at CR LF), so
+// that memory does not grow with the text. `done` is told, from this thread,
+// after each piece of document handed to the sink, how many units of the
+// text have their document handed over. A failure in reading, converting
+// or writing reaches the caller once every thread has ended.
+void Convert(const DictionaryTable& table, TextSource& source, OutputOption option,
+             DocumentSink& sink, const UnitsDone& done = {});
 
 // Builds what a conversion with the option needs (it is kept), so that it
 // can be done ahead, while the text is still being read.
