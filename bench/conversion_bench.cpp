@@ -5,6 +5,7 @@
 // where it is installed; and, in this process, the table load, the engine
 // set-up and the fast engine against the literal algorithm.
 //   build/quillet-bench [--corpus DIR] [--pinyin-pro DIR] [--runs N] [--no-literal]
+//                       [--no-long-lines]
 // --pinyin-pro names a folder whose node_modules holds the npm package
 // pinyin-pro (npm install pinyin-pro there); node must be on the PATH.
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 #include "app/core/dictionary_table.h"
 #include "app/core/output_file.h"
 #include "app/core/utf8.h"
+#include "bench/long_lines.h"
 
 namespace {
 
@@ -113,6 +115,7 @@ int main(int argc, char** argv) {
   fs::path pinyinPro;
   int runs = 5;
   bool literal = true;
+  bool longLines = true;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--corpus") == 0 && i + 1 < argc) {
       corpus = argv[++i];
@@ -122,8 +125,11 @@ int main(int argc, char** argv) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--no-literal") == 0) {
       literal = false;
+    } else if (std::strcmp(argv[i], "--no-long-lines") == 0) {
+      longLines = false;
     } else {
-      std::fprintf(stderr, "usage: quillet-bench [--corpus DIR] [--pinyin-pro DIR] [--runs N] [--no-literal]\n");
+      std::fprintf(stderr, "usage: quillet-bench [--corpus DIR] [--pinyin-pro DIR] [--runs N] "
+                           "[--no-literal] [--no-long-lines]\n");
       return 2;
     }
   }
@@ -167,6 +173,8 @@ int main(int argc, char** argv) {
     std::printf("  as one line: %.2f s wall (%.1f x the novel with its line breaks), peak %.0f MB\n",
                 Median(q.wall), Median(q.wall) / linesWall[option], Median(q.peak));
   }
+
+  if (longLines) BenchLongLines(tools / "quillet-convert", dir, novel, linesWall, runs);
 
   if (!pinyinPro.empty()) {
     // Bare pinyin of the same text, written to a file, as the npm package does it.
