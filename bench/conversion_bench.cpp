@@ -4,7 +4,8 @@
 // with its line breaks and as one line; the first option beside pinyin-pro
 // where it is installed; and, in this process, the table load, the engine
 // set-up and the fast engine against the literal algorithm.
-//   build/quillet-bench [--corpus DIR] [--pinyin-pro DIR] [--runs N] [--no-literal] [--huge-input]
+//   build/quillet-bench [--corpus DIR] [--pinyin-pro DIR] [--runs N] [--no-literal]
+//                       [--no-long-lines] [--huge-input]
 // --huge-input measures only an input of over 2 GiB (huge_input_bench.h; it
 // writes 2.1 GB to the temporary folder and removes it).
 // --pinyin-pro names a folder whose node_modules holds the npm package
@@ -29,6 +30,7 @@
 #include "app/core/output_file.h"
 #include "app/core/utf8.h"
 #include "bench/huge_input_bench.h"
+#include "bench/long_lines.h"
 
 namespace {
 
@@ -117,6 +119,7 @@ int main(int argc, char** argv) {
   int runs = 5;
   bool literal = true;
   bool hugeInput = false;
+  bool longLines = true;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--corpus") == 0 && i + 1 < argc) {
       corpus = argv[++i];
@@ -128,8 +131,11 @@ int main(int argc, char** argv) {
       literal = false;
     } else if (std::strcmp(argv[i], "--huge-input") == 0) {
       hugeInput = true;
+    } else if (std::strcmp(argv[i], "--no-long-lines") == 0) {
+      longLines = false;
     } else {
-      std::fprintf(stderr, "usage: quillet-bench [--corpus DIR] [--pinyin-pro DIR] [--runs N] [--no-literal] [--huge-input]\n");
+      std::fprintf(stderr, "usage: quillet-bench [--corpus DIR] [--pinyin-pro DIR] [--runs N] "
+                           "[--no-literal] [--no-long-lines] [--huge-input]\n");
       return 2;
     }
   }
@@ -178,6 +184,8 @@ int main(int argc, char** argv) {
     std::printf("  as one line: %.2f s wall (%.1f x the novel with its line breaks), peak %.0f MB\n",
                 Median(q.wall), Median(q.wall) / linesWall[option], Median(q.peak));
   }
+
+  if (longLines) BenchLongLines(tools / "quillet-convert", dir, novel, linesWall, runs);
 
   if (!pinyinPro.empty()) {
     // Bare pinyin of the same text, written to a file, as the npm package does it.

@@ -8,6 +8,7 @@ namespace quillet {
 namespace {
 
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 // The end of the annotation group that starts at `at` ("^" reading "#" X
 // "_"), or npos when none starts there.
@@ -31,6 +32,10 @@ std::vector<bool> UnitsTheDocumentPassSets(const DictionaryTable& table) {
 }
 
 bool WrapBareCharacters(std::u16string& text, const std::vector<bool>& set) {
+  return WrapBareCharacters(text, set, nullptr);
+}
+
+bool WrapBareCharacters(std::u16string& text, const std::vector<bool>& set, std::size_t* held) {
   std::u16string out;
   std::size_t copied = 0;  // text before this has been moved to out
   // Writes text[from, to) as a group of the character at `at`.
@@ -43,17 +48,30 @@ bool WrapBareCharacters(std::u16string& text, const std::vector<bool>& set) {
     copied = to;
   };
   const std::size_t n = text.size();
+  // With more text to come, what is decided by units beyond the text is
+  // left for then: `stop` is the first unit left.
+  std::size_t stop = n;
   std::size_t i = 0;
   while (i < n) {
     const char16_t c = text[i];
+    if (held && (c == u'|' ? i + 4 >= n : IsHighSurrogate(c) && i + 1 >= n)) {
+      stop = i;
+      break;
+    }
     if (c == u'^') {
       const std::size_t end = GroupEnd(text, i);
-      if (end == std::u16string::npos) break;  // not the rows' markup: leave the rest
+      if (end == std::u16string::npos) {  // not the rows' markup: leave the rest
+        if (held) stop = i;
+        break;
+      }
       i = end;
     } else if (c == u'|') {
       if (i + 1 < n && text[i + 1] == u'^') {
         const std::size_t end = GroupEnd(text, i + 1);
-        if (end == std::u16string::npos) break;
+        if (end == std::u16string::npos || (held && end >= n)) {
+          if (held) stop = i;
+          break;
+        }
         i = end < n && text[end] == u'|' ? end + 1 : end;  // "|^r#X_|"
       } else if (i + 4 < n && text[i + 1] == u'|' && text[i + 3] == u'|' &&
                  text[i + 4] == u'|') {
@@ -70,11 +88,13 @@ bool WrapBareCharacters(std::u16string& text, const std::vector<bool>& set) {
     } else if (c == u'\r' || c == u'\n' || c == kWordSeparator) {
       ++i;
     } else {
-      const std::size_t length = IsHighSurrogate(c) && i + 1 < n ? 2 : 1;
+      // A surrogate pair is one character; a lone surrogate is one of its own.
+      const std::size_t length = IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(text[i + 1]) ? 2 : 1;
       wrap(i, i, length, i + length);
       i += length;
     }
   }
+  if (held) *held = n - stop;
   if (copied == 0) return false;
   out.append(text, copied, std::u16string::npos);
   text.swap(out);

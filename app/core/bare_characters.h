@@ -21,8 +21,14 @@ namespace quillet {
 std::vector<bool> UnitsTheDocumentPassSets(const DictionaryTable& table);
 
 // Wraps every bare character, and every plain unit whose character is not in
-// `set`, as "^ #X_". A surrogate pair is one character; line breaks and word
-// separators stay as they are. Returns whether the text changed.
+// `set`, as "^ #X_". A surrogate pair is one character, and so is a lone
+// surrogate (editor text can hold one): it never takes the unit after it
+// along. Line breaks and word separators stay as they are. Returns whether
+// the text changed.
 bool WrapBareCharacters(std::u16string& text, const std::vector<bool>& set);
+// The same for a text that more units may follow: the units from the first
+// one whose wrapping depends on units beyond the text are left as they are,
+// and their number is set in `held` (they are wrapped with what follows).
+bool WrapBareCharacters(std::u16string& text, const std::vector<bool>& set, std::size_t* held);
 
 }  // namespace quillet

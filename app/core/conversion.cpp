@@ -48,15 +48,9 @@ void Convert(const DictionaryTable& table, std::u16string_view text, OutputOptio
   EngineFor(table, option).Run(text, sink, done);
 }
 
-// TEMPORARY, until the engine converts from a source as it is read: this
-// holds the whole text. The lead replaces it with the engine's version at
-// merge.
 void Convert(const DictionaryTable& table, TextSource& source, OutputOption option,
              DocumentSink& sink, const UnitsDone& done) {
-  std::u16string text;
-  while (source.Read(text)) {
-  }
-  Convert(table, text, option, sink, done);
+  EngineFor(table, option).Run(source, sink, done);
 }
 
 std::u16string Convert(const DictionaryTable& table, std::u16string_view text, OutputOption option) {

@@ -32,8 +32,11 @@ std::u16string ConvertLiteral(const DictionaryTable& table, std::u16string_view 
 void Convert(const DictionaryTable& table, std::u16string_view text, OutputOption option,
              DocumentSink& sink, const UnitsDone& done = {});
 
-// The same, the text read from the source as the conversion goes; `done` is
-// told how many units have been converted.
+// The same for a text read as it is converted (lines break at CR LF), so
+// that memory does not grow with the text. `done` is told, from this thread,
+// after each piece of document handed to the sink, how many units of the
+// text have their document handed over. A failure in reading, converting
+// or writing reaches the caller once every thread has ended.
 void Convert(const DictionaryTable& table, TextSource& source, OutputOption option,
              DocumentSink& sink, const UnitsDone& done = {});
 

@@ -69,8 +69,46 @@ void PieceLine::Assign(std::u16string_view text) {
   Reindex();
 }
 
+std::int32_t PieceLine::Front() const {
+  for (const Piece& piece : pieces_) {
+    if (!piece.text.empty()) return piece.text[0];
+  }
+  return -1;
+}
+
 void PieceLine::AppendTo(std::u16string& out) const {
   for (const Piece& piece : pieces_) out.append(piece.text);
+}
+
+void PieceLine::Prepend(std::u16string_view text) {
+  if (text.empty()) return;
+  std::vector<Piece> front;
+  std::u16string pending(text);
+  Flush(pending, front);
+  pieces_.insert(pieces_.begin(), std::make_move_iterator(front.begin()),
+                 std::make_move_iterator(front.end()));
+  Reindex();
+}
+
+void PieceLine::TailTo(std::size_t n, std::u16string& out) const {
+  if (n == 0) return;
+  const std::size_t from = size() - n;
+  // The piece that holds position `from`.
+  std::size_t piece = static_cast<std::size_t>(
+      std::upper_bound(start_.begin(), start_.end() - 1, from) - start_.begin() - 1);
+  for (; piece < pieces_.size(); ++piece) {
+    const std::size_t a = start_[piece];
+    out.append(pieces_[piece].text, from > a ? from - a : 0, kNpos);
+  }
+}
+
+void PieceLine::TakeTail(std::size_t n, std::u16string& out) {
+  out.clear();
+  TailTo(n, out);
+  const std::size_t keep = size() - n;
+  while (!pieces_.empty() && start_[pieces_.size() - 1] >= keep) pieces_.pop_back();
+  if (!pieces_.empty()) pieces_.back().text.resize(keep - start_[pieces_.size() - 1]);
+  Reindex();
 }
 
 void PieceLine::AppendAsciiTo(std::string& out) const {

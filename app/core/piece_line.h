@@ -20,7 +20,15 @@ class PieceLine {
 
   void Assign(std::u16string_view text);
   std::size_t size() const { return start_.back(); }
+  // The first unit, or -1 for an empty line.
+  std::int32_t Front() const;
   void AppendTo(std::u16string& out) const;
+  // Puts units before the line.
+  void Prepend(std::u16string_view text);
+  // Appends the last n units to out (n <= size()).
+  void TailTo(std::size_t n, std::u16string& out) const;
+  // Moves the last n units to out, replacing its content (n <= size()).
+  void TakeTail(std::size_t n, std::u16string& out);
   // For a line of ASCII units: appends them as bytes.
   void AppendAsciiTo(std::string& out) const;
 

@@ -19,4 +19,10 @@ std::u16string ApplyRow(std::u16string_view text, std::u16string_view find,
 bool ApplyRowInPlace(std::u16string& text, std::u16string_view find, std::u16string_view replace,
                      ControlWordEnd ending = ControlWordEnd::kNone);
 
+// Same; sets `atEnd` to whether an occurrence ended at the end of the text,
+// where the unit after it, that would decide the space, is not in the text,
+// and `written` to where what the last replacement wrote ends (0 if none).
+bool ApplyRowInPlace(std::u16string& text, std::u16string_view find, std::u16string_view replace,
+                     ControlWordEnd ending, bool& atEnd, std::size_t& written);
+
 }  // namespace quillet

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "app/core/bare_characters.h"
 #include "app/core/conversion.h"
 #include "app/core/marker_words.h"
@@ -163,6 +165,50 @@ TEST(ConversionSteps, PrepareHoldsBackWhatTheRowsWouldTakeAndFinishGivesItBack) 
   EXPECT_EQ(finished, u"a|b");
   // The second option keeps its bars and braces for its own rows.
   EXPECT_EQ(StepsFor(testing::Table(), kField).Prepare(u"a|b{"), u"a|b{");
+}
+
+
+// Prepared as it comes, in blocks of any length, a long line gives what
+// Prepare gives for it whole: the begin and end words are judged on windows
+// that reach far enough, and a run of spaces (kept as one space when asked)
+// judges as one space.
+TEST(StreamPreparer, GivesWhatPrepareGivesForTheWholeText) {
+  const std::u16string pieces[] = {u"begin", u"end", u"b", u"e", u"g", u"in", u"n", u"d",
+                                   u" ",     u"   ", u"中", u"x", u"\r\n", u"|", u"{",
+                                   u"BEGIN", u"\uFDD0", u"é", u"$"};
+  for (OutputOption option : {kFont, kField}) {
+    const ConversionSteps& steps = StepsFor(testing::Table(), option);
+    for (unsigned seed = 0; seed < 6; ++seed) {
+      std::mt19937 random(seed);
+      std::u16string text;
+      while (text.size() < 30000) text += pieces[random() % std::size(pieces)];
+      if (seed % 2) {  // one line
+        std::erase_if(text, [](char16_t c) { return c == u'\r' || c == u'\n'; });
+      }
+      for (bool oneSpace : {false, true}) {
+        std::u16string expected = text;
+        if (oneSpace) {
+          expected.erase(std::unique(expected.begin(), expected.end(),
+                                     [](char16_t a, char16_t b) { return a == u' ' && b == u' '; }),
+                         expected.end());
+        }
+        expected = steps.Prepare(expected);
+        StreamPreparer preparer(steps, option, oneSpace);
+        std::u16string out;
+        std::vector<std::uint64_t> ends;
+        for (std::size_t at = 0; at < text.size();) {
+          const std::size_t n = std::min<std::size_t>(1 + random() % 5000, text.size() - at);
+          preparer.Take(std::u16string_view(text).substr(at, n), at, out, ends);
+          at += n;
+        }
+        preparer.Finish(out, ends);
+        EXPECT_TRUE(out == expected) << "seed " << seed << ", one space " << oneSpace;
+        ASSERT_EQ(ends.size(), out.size());
+        EXPECT_TRUE(std::is_sorted(ends.begin(), ends.end()));
+        EXPECT_EQ(ends.back(), text.size());
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include "app/core/conversion.h"
@@ -20,17 +22,21 @@ using testing::U;
 
 constexpr OutputOption kOptions[] = {OutputOption::PinyinFont, OutputOption::PhoneticField};
 
+std::string Difference(const std::u16string& fast, const std::u16string& literal) {
+  std::size_t i = 0;
+  while (i < fast.size() && i < literal.size() && fast[i] == literal[i]) ++i;
+  return "differs at unit " + std::to_string(i) +
+         "\nfast:    " + S(fast.substr(i >= 40 ? i - 40 : 0, 120)) +
+         "\nliteral: " + S(literal.substr(i >= 40 ? i - 40 : 0, 120));
+}
+
 void ExpectSameAsLiteral(const std::u16string& text, const std::string& label) {
   for (OutputOption option : kOptions) {
     const std::u16string fast = Convert(testing::Table(), text, option);
     const std::u16string literal = ConvertLiteral(testing::Table(), text, option);
     if (fast != literal) {
-      std::size_t i = 0;
-      while (i < fast.size() && i < literal.size() && fast[i] == literal[i]) ++i;
-      ADD_FAILURE() << label << ", option " << static_cast<int>(option) << ": differs at unit "
-                    << i << "\nfast:    " << S(fast.substr(i >= 40 ? i - 40 : 0, 120))
-                    << "\nliteral: " << S(literal.substr(i >= 40 ? i - 40 : 0, 120))
-                    << "\ninput: " << S(text.substr(0, 200));
+      ADD_FAILURE() << label << ", option " << static_cast<int>(option) << ": "
+                    << Difference(fast, literal) << "\ninput: " << S(text.substr(0, 200));
     }
   }
 }
@@ -40,12 +46,105 @@ std::u16string ReadCorpus(const char* name) {
   return WithCrLfLineBreaks(FromUtf8(testing::ReadFileBytes(path)));
 }
 
+// Engines that cut wherever the rows allow, or convert every line as a flow
+// of stretches of a few units each (stretches.h, fast_engine.h).
+struct Engines {
+  explicit Engines(OutputOption option)
+      : everywhere(testing::Table(), option, 1), flowOfOnes(testing::Table(), option, 1, Ones()),
+        flowOfSevens(testing::Table(), option, 1, Sevens()) {}
+  static FastEngine::Flows Ones() {
+    FastEngine::Flows flows;
+    flows.stretch = 1;
+    flows.after = 1;
+    flows.toLineEnd = true;
+    return flows;
+  }
+  static FastEngine::Flows Sevens() {
+    FastEngine::Flows flows;
+    flows.stretch = 7;
+    flows.after = 2;
+    return flows;
+  }
+  std::vector<const FastEngine*> All() const { return {&everywhere, &flowOfOnes, &flowOfSevens}; }
+  FastEngine everywhere;
+  FastEngine flowOfOnes;
+  FastEngine flowOfSevens;
+};
+
+const Engines& EnginesFor(OutputOption option) {
+  static const Engines first(kOptions[0]);
+  static const Engines second(kOptions[1]);
+  return option == kOptions[0] ? first : second;
+}
+
+// Checks texts against the literal algorithm with every engine, in threads.
+void ExpectAllSameAsLiteral(const std::vector<std::pair<std::string, std::u16string>>& texts) {
+  const unsigned workers = std::max(2u, std::thread::hardware_concurrency());
+  std::vector<std::string> failures(workers);
+  std::vector<std::thread> threads;
+  for (unsigned w = 0; w < workers; ++w) {
+    threads.emplace_back([&, w] {
+      for (std::size_t t = w; t < texts.size() * 2; t += workers) {
+        const auto& [label, text] = texts[t / 2];
+        const OutputOption option = kOptions[t % 2];
+        const std::u16string literal = ConvertLiteral(testing::Table(), text, option);
+        std::vector<const FastEngine*> engines = EnginesFor(option).All();
+        engines.push_back(&EngineFor(testing::Table(), option));
+        for (std::size_t e = 0; e < engines.size(); ++e) {
+          const std::u16string fast = engines[e]->Run(text);
+          if (fast != literal) {
+            failures[w] += label + ", option " + std::to_string(t % 2 + 1) + ", engine " +
+                           std::to_string(e) + ": " + Difference(fast, literal) + "\n";
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& f : failures) EXPECT_EQ(f, "");
+}
+
 TEST(FastEngine, MatchesTheLiteralAlgorithmOnTheCorpus) {
   const std::u16string story = ReadCorpus("story.utf8.txt");
   const std::u16string novel = ReadCorpus("novel-1m.utf8.txt");
   if (story.empty() || novel.empty()) GTEST_SKIP() << "corpus not found beside the project";
   ExpectSameAsLiteral(u"begin\r\n" + story + u"\r\nend", "story");
   ExpectSameAsLiteral(u"BEGIN " + novel.substr(0, 5000) + u" END", "novel, first 5000");
+}
+
+// Lines of the shapes that no border used to cut, and runs that the rows
+// act along, at small sizes: converted with a cut at every border the rows
+// allow, and as flows of one-unit and seven-unit stretches.
+TEST(FastEngine, LinesOfEveryShapeConvertAsTheWholeLine) {
+  std::u16string story = ReadCorpus("story.utf8.txt");
+  std::erase_if(story, [](char16_t c) { return c == u'\r' || c == u'\n'; });
+  if (story.empty()) story = U("他说我们是中国人，一九四九年成立了。");
+  std::u16string spaced;
+  for (std::size_t i = 0; i < 200; ++i) (spaced += story[i % story.size()]) += u' ';
+  auto repeated = [](std::u16string_view unit, std::size_t units) {
+    std::u16string text;
+    while (text.size() < units) text += unit;
+    return text;
+  };
+  std::vector<std::pair<std::string, std::u16string>> shapes = {
+      {"a space after every character", spaced},
+      {"$", repeated(u"$", 300)},
+      {"＄", repeated(u"＄", 150)},
+      {"begin", repeated(u"begin", 300)},
+      {"^#_", repeated(u"^#_", 300)},
+      {"中 and a space", repeated(u"中 ", 300)},
+      {"中 and spaces", repeated(u"中   ", 300)},
+      {"哈", repeated(u"哈", 200)},
+      {"打哈哈", repeated(u"打哈哈", 200)},
+      {"爸", repeated(u"爸", 200)},
+      {"了", repeated(u"了", 200)},
+      {"!", repeated(u"!", 300)},
+      {"勒一", repeated(u"勒一", 200)},
+      {"喷", repeated(u"喷", 200)},
+      {"e n d", repeated(u"e n d", 300)},
+      {"begin words", u"begin " + repeated(u"爸爸 $ 了了", 200) + u" end"},
+  };
+  ExpectAllSameAsLiteral(shapes);
 }
 
 // Pieces that the table's rows act on: the raw words behind the word rows,
@@ -57,10 +156,11 @@ std::vector<std::u16string> Pieces() {
       u"begin", u"BEGIN", u"Begin", u"began", u"BEGAN", u"end", u"END", u"$",  u"＄",
       u" ",     u"  ",    u"\r\n",  u"\n",    u"\r\n\r\n", u"a",   u"Z",   u"7",  u"x1",
       u"\\",    u"{",     u"}",     u"|",     u"^",  u"#",  u"_",   u"%",   u"&",  u"\t",
-      u"\u3000", u"friend", u"?",   u"!",     u",",  u".",
+      u"\u3000", u"friend", u"?",   u"!",     u",",  u".",  u"^#_",
       // Characters no row converts, and words the begin and end rows must leave.
       u"們", u"倉", u"丨", u"１", u":", u"€", u"😀", u"ā", u"ê", u"〈", u"＃", u"\x01",
-      u"\uFDD0", u"beginner", u"weekend", u"Begin1", u"$a", u"e n d"};
+      u"\uFDD0", u"beginner", u"weekend", u"Begin1", u"$a", u"e n d",
+      std::u16string(1, char16_t{0xD800}), std::u16string(1, char16_t{0xDC00})};
   const DictionaryTable& table = testing::Table();
   for (int i = 1; i <= 167264; ++i) {
     const std::u16string& find = table.DicFrom[i];
@@ -81,66 +181,30 @@ std::vector<std::u16string> Pieces() {
 
 TEST(FastEngine, MatchesTheLiteralAlgorithmOnGeneratedTexts) {
   const std::vector<std::u16string> pieces = Pieces();
-  const FastEngine cutEverywhere[] = {FastEngine(testing::Table(), kOptions[0], 1),
-                                      FastEngine(testing::Table(), kOptions[1], 1)};
-  constexpr int kTexts = 2000;
-  const unsigned workers = std::max(2u, std::thread::hardware_concurrency());
-  std::vector<std::string> failures(workers);
-  std::vector<std::thread> threads;
-  for (unsigned w = 0; w < workers; ++w) {
-    threads.emplace_back([&, w] {
-      for (int t = static_cast<int>(w); t < kTexts; t += static_cast<int>(workers)) {
-        std::mt19937 random(20261217u + static_cast<unsigned>(t));
-        std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
-        std::u16string text;
-        const int count = 1 + static_cast<int>(random() % 40);
-        for (int k = 0; k < count; ++k) text += pieces[pick(random)];
-        for (int o = 0; o < 2; ++o) {
-          // Also cut into stretches wherever the rows allow.
-          const std::u16string literal = ConvertLiteral(testing::Table(), text, kOptions[o]);
-          if (Convert(testing::Table(), text, kOptions[o]) != literal ||
-              cutEverywhere[o].Run(text) != literal) {
-            failures[w] += "seed text " + std::to_string(t) + ", option " + std::to_string(o + 1) +
-                           ": " + S(text) + "\n";
-          }
-        }
-      }
-    });
+  std::vector<std::pair<std::string, std::u16string>> texts;
+  for (int t = 0; t < 1500; ++t) {
+    std::mt19937 random(20261217u + static_cast<unsigned>(t));
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    // Some texts repeat a few pieces, as runs do.
+    const std::u16string few[] = {pieces[pick(random)], pieces[pick(random)], pieces[pick(random)]};
+    const bool runs = random() % 3 == 0;
+    std::u16string text;
+    const int count = 1 + static_cast<int>(random() % 40);
+    for (int k = 0; k < count; ++k) text += runs ? few[random() % 3] : pieces[pick(random)];
+    texts.emplace_back("seed text " + std::to_string(t) + " " + S(text), text);
   }
-  for (std::thread& thread : threads) thread.join();
-  for (const std::string& f : failures) EXPECT_EQ(f, "");
+  ExpectAllSameAsLiteral(texts);
 }
 
-// The story as one line, cut into stretches at every border where no row can
-// act across, gives exactly what the literal algorithm gives.
-TEST(FastEngine, StretchesOfALineConvertAsTheWholeLine) {
-  std::u16string line = ReadCorpus("story.utf8.txt");
-  if (line.empty()) GTEST_SKIP() << "corpus not found beside the project";
-  std::erase_if(line, [](char16_t c) { return c == u'\r' || c == u'\n'; });
-  std::vector<std::size_t> cuts;
-  StretchBorders(testing::Table(), kOptions[1]).Cuts(line, 1, cuts);
-  EXPECT_GT(cuts.size(), line.size() / 3);
-  std::thread options[2];
-  bool same[2] = {false, false};
-  for (int o = 0; o < 2; ++o) {
-    options[o] = std::thread([&, o] {
-      same[o] = FastEngine(testing::Table(), kOptions[o], 1).Run(line) ==
-                ConvertLiteral(testing::Table(), line, kOptions[o]);
-    });
-  }
-  for (int o = 0; o < 2; ++o) {
-    options[o].join();
-    EXPECT_TRUE(same[o]) << "option " << o + 1;
-  }
-}
-
-// A lone high surrogate (the editor can hold one) right before a border.
-TEST(FastEngine, NeverCutsAfterAHighSurrogate) {
-  const std::u16string text = std::u16string(255, u'x') + u'\xD800' + u"😀" + std::u16string(254, u'x');
-  for (OutputOption option : kOptions) {
-    EXPECT_EQ(FastEngine(testing::Table(), option, 128).Run(text), ConvertLiteral(testing::Table(), text, option))
-        << "option " << static_cast<int>(option);
-  }
+// An unpaired high surrogate is a character of its own (editor text can hold
+// one), wherever the line is cut.
+TEST(FastEngine, ALoneHighSurrogateIsACharacterOfItsOwn) {
+  const std::u16string text = std::u16string(255, u'x') + char16_t{0xD800} + u"😀" +
+                              std::u16string(254, u'x');
+  ExpectAllSameAsLiteral({{"a lone high surrogate before a pair", text}});
+  ExpectSameAsLiteral(text, "a lone high surrogate, default stretches");
+  const std::u16string field = Convert(testing::Table(), text, OutputOption::PhoneticField);
+  EXPECT_NE(field.find(u"\\u-10240??}"), std::u16string::npos);  // U+D800 in a field of its own
 }
 
 TEST(FastEngine, KeepsEveryKindOfLineBreakInPlace) {
@@ -171,6 +235,81 @@ TEST(FastEngine, ReportsTheUnitsWhoseDocumentIsWritten) {
       EXPECT_EQ(units.back(), text.size());
       if (text.size() > 10000) EXPECT_GT(units.size(), 20u) << text.size();
     }
+  }
+}
+
+// A text that comes in awkward blocks: one unit at a time, and blocks that
+// split a CR LF and a surrogate pair.
+class BlockSource : public TextSource {
+ public:
+  BlockSource(std::u16string_view text, std::function<std::size_t(std::size_t)> next)
+      : text_(text), next_(std::move(next)) {}
+  bool Read(std::u16string& into) override {
+    if (at_ == text_.size()) return false;
+    const std::size_t n = std::min(std::max<std::size_t>(next_(at_), 1), text_.size() - at_);
+    into.append(text_.substr(at_, n));
+    at_ += n;
+    return true;
+  }
+
+ private:
+  std::u16string_view text_;
+  std::function<std::size_t(std::size_t)> next_;
+  std::size_t at_ = 0;
+};
+
+TEST(FastEngine, TextInAnyBlocksConvertsAsAWholeText) {
+  std::u16string text = U("begin\r\n");
+  for (int i = 0; i < 60; ++i) text += U("我们是中国人。$银行😀 friend 12\r\n爸爸 了了 哈哈  ");
+  text += std::u16string(3000, u'爸') + U("\r\nend");
+  std::vector<std::size_t> awkward;  // where a block ends inside a CR LF or a surrogate pair
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if ((text[i - 1] == u'\r' && text[i] == u'\n') || (text[i] >= 0xDC00 && text[i] <= 0xDFFF)) {
+      awkward.push_back(i);
+    }
+  }
+  ASSERT_GT(awkward.size(), 100u);
+  for (OutputOption option : kOptions) {
+    FastEngine::Flows flows;  // the run of 爸 is a flow
+    flows.stretch = 64;
+    flows.after = 1000;
+    const FastEngine engine(testing::Table(), option, FastEngine::StretchFor(option), flows);
+    const std::u16string whole = engine.Run(text);
+    ASSERT_EQ(whole, ConvertLiteral(testing::Table(), text, option));
+    const std::function<std::size_t(std::size_t)> blocks[] = {
+        [](std::size_t) { return 1; },
+        [&](std::size_t at) {
+          const auto next = std::upper_bound(awkward.begin(), awkward.end(), at);
+          return next == awkward.end() ? text.size() : *next - at;
+        },
+        [](std::size_t at) { return at % 7 + 1; }};
+    for (const auto& block : blocks) {
+      BlockSource source(text, block);
+      StringSink sink;
+      std::vector<std::uint64_t> done;
+      engine.Run(source, sink, [&](std::uint64_t units) { done.push_back(units); });
+      EXPECT_TRUE(std::u16string(sink.Bytes().begin(), sink.Bytes().end()) == whole);
+      ASSERT_FALSE(done.empty());
+      EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+      EXPECT_EQ(done.back(), text.size());
+    }
+  }
+}
+
+// A failure in reading the text reaches the caller, every thread ended.
+TEST(FastEngine, TheSourcesFailureReachesTheCaller) {
+  struct Failing : TextSource {
+    int blocks = 0;
+    bool Read(std::u16string& into) override {
+      if (++blocks > 3) throw std::runtime_error("cannot read");
+      into.append(std::u16string(70000, u'中'));
+      return true;
+    }
+  };
+  for (OutputOption option : kOptions) {
+    Failing source;
+    StringSink sink;
+    EXPECT_THROW(EngineFor(testing::Table(), option).Run(source, sink), std::runtime_error);
   }
 }
 

@@ -1,0 +1,117 @@
+#include "bench/long_lines.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "app/core/utf8.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Measured {
+  double wall = 0;    // s
+  double peakMb = 0;  // resident
+  bool ok = false;
+};
+
+// One whole run of the converter, its output thrown away.
+Measured RunOnce(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::fflush(stdout);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  Measured m;
+  m.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  m.peakMb = usage.ru_maxrss / 1024.0;
+  m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return m;
+}
+
+std::u16string Repeated(std::u16string_view unit, std::size_t characters) {
+  std::u16string line;
+  line.reserve(characters + unit.size());
+  while (line.size() < characters) line += unit;
+  line.resize(characters);
+  return line;
+}
+
+}  // namespace
+
+void BenchLongLines(const fs::path& convert, const fs::path& dir, const std::u16string& novel,
+                    const double novelWall[3], int runs) {
+  std::u16string spaced;  // the novel with a space after every character
+  for (char16_t c : novel) {
+    if (c == u'\r' || c == u'\n') continue;
+    spaced += c;
+    spaced += u' ';
+  }
+  struct Shape {
+    const char* name;
+    std::u16string unit;
+  };
+  const Shape shapes[] = {
+      {"the novel, a space after each", spaced},
+      {"\"$\"", u"$"},
+      {"\"begin\"", u"begin"},
+      {"\"^#_\"", u"^#_"},
+      {"\"中 \"", u"中 "},
+      {"\"哈\"", u"哈"},
+      {"\"爸\" (a word row along the run)", u"爸"},
+      {"\"了\" (a word row along the run)", u"了"},
+  };
+  runs = std::clamp(runs, 1, 3);
+  std::printf("\n[long lines] one line each, between \"begin\" and \"end\" lines; median of %d "
+              "runs; time per character against the novel with its line breaks\n",
+              runs);
+  std::printf("  %-34s %10s | %-26s | %-26s\n", "line", "characters", "first option", "second option");
+  for (const Shape& shape : shapes) {
+    for (const std::size_t characters : {std::size_t{1000000}, std::size_t{4000000}}) {
+      const fs::path input = dir / "long-line.txt";
+      std::ofstream(input, std::ios::binary)
+          << quillet::ToUtf8(u"begin\r\n" + Repeated(shape.unit, characters) + u"\r\nend");
+      std::printf("  %-34s %10zu", shape.name, characters);
+      for (int option : {1, 2}) {
+        const std::vector<std::string> argv = {convert.string(), "--option", std::to_string(option),
+                                               "--utf8", input.string(),
+                                               (dir / "long-line.rtf").string()};
+        std::vector<double> wall, peak;
+        bool ok = true;
+        for (int i = 0; i < runs; ++i) {
+          const Measured m = RunOnce(argv);
+          ok = ok && m.ok;
+          wall.push_back(m.wall);
+          peak.push_back(m.peakMb);
+        }
+        std::sort(wall.begin(), wall.end());
+        std::sort(peak.begin(), peak.end());
+        const double perNovel = novelWall[option] / static_cast<double>(novel.size());
+        const double ratio = wall[wall.size() / 2] / static_cast<double>(characters) / perNovel;
+        std::printf(" | %6.2f s %5.0f MB %5.1f x%s", wall[wall.size() / 2], peak.back(), ratio,
+                    ok ? "" : " FAILED");
+      }
+      std::printf("\n");
+      fs::remove(dir / "long-line.rtf");
+    }
+  }
+  fs::remove(dir / "long-line.txt");
+}
