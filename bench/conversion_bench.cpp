@@ -31,6 +31,7 @@
 #include "app/core/utf8.h"
 #include "bench/huge_input_bench.h"
 #include "bench/long_lines.h"
+#include "bench/whole_run.h"
 
 namespace {
 
@@ -40,39 +41,6 @@ using quillet::OutputOption;
 
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-struct Run {
-  double wall = 0;       // s
-  double processor = 0;  // user + system, s
-  double peakMb = 0;     // resident, MB
-  bool ok = false;
-};
-
-// Runs a program to its end, its output thrown away.
-Run Spawn(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::fflush(stdout);
-  const auto start = Clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  Run run;
-  run.wall = Seconds(start);
-  run.processor = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                  usage.ru_stime.tv_usec / 1e6;
-  run.peakMb = usage.ru_maxrss / 1024.0;
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
 }
 
 double Median(std::vector<double> values) {
@@ -90,8 +58,8 @@ Pairs SideBySide(const std::vector<std::string>& convert, const std::vector<std:
                  int runs) {
   Pairs pairs;
   for (int i = 0; i < runs; ++i) {
-    const Run a = Spawn(convert);
-    const Run b = Spawn(other);
+    const WholeRun a = Spawn(convert);
+    const WholeRun b = Spawn(other);
     if (!a.ok || !b.ok) std::printf("  (a run failed)\n");
     pairs.wall.push_back(a.wall);
     pairs.processor.push_back(a.processor);
@@ -198,8 +166,8 @@ int main(int argc, char** argv) {
                                            (dir / "pinyin-pro.txt").string()};
     Pairs p;
     for (int i = 0; i < runs; ++i) {
-      const Run a = Spawn(convert(1, "novel.txt", "out1.rtf"));
-      const Run b = Spawn(node);
+      const WholeRun a = Spawn(convert(1, "novel.txt", "out1.rtf"));
+      const WholeRun b = Spawn(node);
       if (!b.ok) std::printf("  (pinyin-pro did not run: is node on the PATH?)\n");
       p.wall.push_back(b.wall / a.wall);
       p.processor.push_back(b.processor / a.processor);

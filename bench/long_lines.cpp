@@ -1,10 +1,5 @@
 #include "bench/long_lines.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,40 +7,11 @@
 #include <vector>
 
 #include "app/core/utf8.h"
+#include "bench/whole_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Measured {
-  double wall = 0;    // s
-  double peakMb = 0;  // resident
-  bool ok = false;
-};
-
-// One whole run of the converter, its output thrown away.
-Measured RunOnce(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::fflush(stdout);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  Measured m;
-  m.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  m.peakMb = usage.ru_maxrss / 1024.0;
-  m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return m;
-}
 
 std::u16string Repeated(std::u16string_view unit, std::size_t characters) {
   std::u16string line;
@@ -97,7 +63,7 @@ void BenchLongLines(const fs::path& convert, const fs::path& dir, const std::u16
         std::vector<double> wall, peak;
         bool ok = true;
         for (int i = 0; i < runs; ++i) {
-          const Measured m = RunOnce(argv);
+          const WholeRun m = Spawn(argv);
           ok = ok && m.ok;
           wall.push_back(m.wall);
           peak.push_back(m.peakMb);
