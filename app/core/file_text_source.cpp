@@ -36,9 +36,11 @@ FileTextSource::~FileTextSource() {
 
 bool FileTextSource::ChooseByRule() {
   TextEncodingSniffer sniffer;
-  // A file that can be read again is read through once; anything else is
-  // held until the verdict settles, within kUnsettledBytes.
-  const bool again = ::lseek(fd_, 0, SEEK_CUR) >= 0;
+  // A regular file is read through once; anything else (a pipe, a device,
+  // which may seek and still never end: /dev/zero) is held until the
+  // verdict settles, within kUnsettledBytes.
+  struct stat status {};
+  const bool again = ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode) && ::lseek(fd_, 0, SEEK_CUR) >= 0;
   std::size_t seen = 0;
   while (!sniffer.Settled() && (again || seen < kUnsettledBytes)) {
     const ssize_t n = ::read(fd_, block_.data(), block_.size());
