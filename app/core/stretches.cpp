@@ -501,17 +501,4 @@ bool StretchBorders::CanCutAt(std::u16string_view text, std::size_t at, bool sta
          !PairBlocked(text, at - 1, at, false, starts, ends);
 }
 
-void StretchBorders::Cuts(std::u16string_view line, std::size_t minimum,
-                          std::vector<std::size_t>& cuts) const {
-  cuts.clear();
-  if (line.size() < 2 * minimum) return;
-  std::size_t from = 0;
-  for (std::size_t i = std::max<std::size_t>(minimum, 1); i + minimum <= line.size(); ++i) {
-    if (i - from < minimum) continue;
-    if (!CanCutAt(line, i, true, true)) continue;
-    cuts.push_back(i);
-    from = i;
-  }
-}
-
 }  // namespace quillet

@@ -63,11 +63,6 @@ class StretchBorders {
   // at its end: what lies beyond an open end is taken to be anything.
   bool CanCutAt(std::u16string_view text, std::size_t at, bool starts, bool ends) const;
 
-  // The positions at which a whole prepared line is cut: every stretch but the
-  // last holds at least `minimum` units, and is cut at the first border after
-  // that where CanCutAt holds. Empty for a line shorter than twice `minimum`.
-  void Cuts(std::u16string_view line, std::size_t minimum, std::vector<std::size_t>& cuts) const;
-
  private:
   // Characters that may stand around a pair of neighbours for a find to act
   // across them: charsets_ indexes, nearest first, left then right.
