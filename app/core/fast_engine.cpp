@@ -623,6 +623,15 @@ class FastEngine::Reader {
     return engine_.Borders().CanCutAt(text_, i, startsLine_, ended_) ? 1 : 0;
   }
 
+  // Cuts before text_[i] where the border allows: 1 when it did, 0 when the
+  // border holds, -1 when more text must be read first (scanning resumes at i).
+  int CutAt(std::size_t i, Stretch& stretch) {
+    const int border = Border(i);
+    if (border < 0) scanned_ = i;
+    if (border > 0) Take(i, stretch, true);
+    return border;
+  }
+
   bool Cut(Stretch& stretch) {
     if (flow_) return CutFlow(stretch);
     const std::size_t stretchLength = engine_.stretch_;
@@ -665,15 +674,7 @@ class FastEngine::Reader {
         }
         return CutFlow(stretch);
       }
-      const int border = Border(i);
-      if (border < 0) {
-        scanned_ = i;
-        return false;
-      }
-      if (border > 0) {
-        Take(i, stretch, true);
-        return true;
-      }
+      if (const int cut = CutAt(i, stretch); cut != 0) return cut > 0;
     }
     scanned_ = text_.size();
     return false;
@@ -690,15 +691,7 @@ class FastEngine::Reader {
         return true;
       }
       if (IsBreak(text_[i]) || engine_.flows_.toLineEnd) continue;
-      const int border = Border(i);
-      if (border < 0) {
-        scanned_ = i;
-        return false;
-      }
-      if (border > 0) {
-        Take(i, stretch, true);
-        return true;
-      }
+      if (const int cut = CutAt(i, stretch); cut != 0) return cut > 0;
       scanned_ = i + 1;
     }
     if (text_.size() < until + kKeep && !ended_) return false;
