@@ -54,14 +54,8 @@ int main(int argc, char** argv) {
   const char* failedPath = paths[1];
   std::string error;
   try {
-    quillet::FileTextSource source(paths[0], utf8 ? quillet::FileTextSource::Encoding::kUtf8
-                                                  : quillet::FileTextSource::Encoding::kByRule);
-    if (!source.Error().empty()) {
-      std::fprintf(stderr, "quillet-convert: cannot read %s: %s\n", paths[0], source.Error().c_str());
-      return 1;
-    }
-    // The table and the conversion are built while the output file is made
-    // ready.
+    // The table and the conversion are built while the input's encoding is
+    // chosen (which may read it through once) and the output file made ready.
     quillet::DictionaryTable table;
     std::exception_ptr buildFailure;
     std::jthread build([&] {
@@ -72,6 +66,12 @@ int main(int argc, char** argv) {
         buildFailure = std::current_exception();
       }
     });
+    quillet::FileTextSource source(paths[0], utf8 ? quillet::FileTextSource::Encoding::kUtf8
+                                                  : quillet::FileTextSource::Encoding::kByRule);
+    if (!source.Error().empty()) {
+      std::fprintf(stderr, "quillet-convert: cannot read %s: %s\n", paths[0], source.Error().c_str());
+      return 1;
+    }
     error = quillet::WriteOutputFile(paths[1], [&](quillet::DocumentSink& sink) {
       build.join();
       if (buildFailure) std::rethrow_exception(buildFailure);
