@@ -82,9 +82,8 @@ TEST(OutputFile, PathJoinsTheFolderWithExactlyOneSeparator) {
 }
 
 TEST(OutputFile, WritesTheTextAndALineEndReplacingAnEarlierFile) {
-  const auto dir = std::filesystem::temp_directory_path() / "quillet_output_test";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const testing::TemporaryFolder folder("quillet-output-test");
+  const std::filesystem::path& dir = folder.Path();
   const auto path = dir / "pyoutput.rtf";
   std::ofstream(path) << std::string(1000, 'x');
   ASSERT_EQ(WriteOutputFile(path, U("啊a\r\nb")), "");
@@ -94,15 +93,13 @@ TEST(OutputFile, WritesTheTextAndALineEndReplacingAnEarlierFile) {
   EXPECT_EQ(std::filesystem::file_size(path), 2u);
 
   EXPECT_NE(WriteOutputFile(dir / "missing" / "pyoutput.rtf", u"x"), "");
-  std::filesystem::remove_all(dir);
 }
 
 // The document streamed into pyoutput.rtf is the one-piece result, and the
 // finished file is kept to be read back.
 TEST(OutputFile, StreamedDocumentEqualsTheWholeResult) {
-  const auto dir = std::filesystem::temp_directory_path() / "quillet_stream_test";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const testing::TemporaryFolder folder("quillet-stream-test");
+  const std::filesystem::path& dir = folder.Path();
   std::u16string text = U("begin\r\n");
   for (int i = 0; i < 300; ++i) text += U("我们是中国人。$银行在前面，“好”！倉誠😀 friend 12\r\n");
   std::u16string oneLine = text;
@@ -119,7 +116,6 @@ TEST(OutputFile, StreamedDocumentEqualsTheWholeResult) {
       EXPECT_TRUE(kept.Text() == whole);
     }
   }
-  std::filesystem::remove_all(dir);
 }
 
 // A failure anywhere in a conversion, in a converting thread or in writing,

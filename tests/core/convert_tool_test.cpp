@@ -12,6 +12,8 @@
 #include <set>
 #include <string>
 
+#include "tests/support/test_support.h"
+
 namespace {
 
 struct Outcome {
@@ -33,8 +35,8 @@ Outcome RunConverter(const std::string& arguments, const std::string& prefix = "
 }
 
 TEST(ConvertTool, InputItCannotReadIsReportedWithItsReason) {
-  const auto dir = std::filesystem::temp_directory_path() / "quillet_convert_tool_test";
-  std::filesystem::create_directories(dir);
+  const quillet::testing::TemporaryFolder folder("quillet-convert-tool");
+  const std::filesystem::path& dir = folder.Path();
   const struct {
     std::string input;
     std::string reason;
@@ -49,14 +51,13 @@ TEST(ConvertTool, InputItCannotReadIsReportedWithItsReason) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "out.rtf"));
   EXPECT_EQ(RunConverter("--option 3 a b").status, 2);
-  std::filesystem::remove_all(dir);
 }
 
 // Without --utf8 the input is read as the program opens a text file; with
 // it, as UTF-8 whatever it holds. The byte-order mark is not part of the text.
 TEST(ConvertTool, ReadsUtf8AndCodePage936Inputs) {
-  const auto dir = std::filesystem::temp_directory_path() / "quillet_convert_tool_encodings";
-  std::filesystem::create_directories(dir);
+  const quillet::testing::TemporaryFolder folder("quillet-convert-encodings");
+  const std::filesystem::path& dir = folder.Path();
   auto write = [&](const char* name, const std::string& bytes) {
     std::FILE* file = std::fopen((dir / name).c_str(), "wb");
     ASSERT_TRUE(file);
@@ -88,7 +89,6 @@ TEST(ConvertTool, ReadsUtf8AndCodePage936Inputs) {
   EXPECT_EQ(convert("marked.txt", ""), expected);
   EXPECT_EQ(convert("marked.txt", "--utf8"), expected);
   EXPECT_NE(convert("gbk.txt", "--utf8"), expected);
-  std::filesystem::remove_all(dir);
 }
 
 // Under a limit on its address space the converter either converts or says
@@ -97,9 +97,8 @@ TEST(ConvertTool, ReadsUtf8AndCodePage936Inputs) {
 // enough to convert, so that memory runs out at different stages.
 TEST(ConvertTool, MemoryRunningOutIsReportedAndKeepsTheEarlierFile) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("quillet_convert_memory_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const quillet::testing::TemporaryFolder folder("quillet-convert-memory");
+  const fs::path& dir = folder.Path();
   std::string text = "begin\n";
   for (int i = 0; i < 200; ++i) text += "\xE4\xB8\xAD\xE6\x96\x87\xE7\x9A\x84\xE6\x8B\xBC\xE9\x9F\xB3\xE3\x80\x82\n";
   text += "end\n";
@@ -127,7 +126,6 @@ TEST(ConvertTool, MemoryRunningOutIsReportedAndKeepsTheEarlierFile) {
     }
   }
   EXPECT_GT(failures, 0);
-  fs::remove_all(dir);
 }
 
 }  // namespace

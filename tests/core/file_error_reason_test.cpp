@@ -10,8 +10,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "app/core/output_file.h"
+#include "tests/support/test_support.h"
 
 namespace quillet {
 namespace {
@@ -19,12 +21,13 @@ namespace {
 class FileErrorReasonTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("quillet_reason_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
+    folder_ = std::make_unique<testing::TemporaryFolder>("quillet-reason");
+    dir_ = folder_->Path();
     std::filesystem::create_directories(dir_ / "folder");
     std::ofstream(dir_ / "plain") << "x";
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override { folder_.reset(); }
+  std::unique_ptr<testing::TemporaryFolder> folder_;
   std::filesystem::path dir_;
 };
 

@@ -18,6 +18,7 @@
 #include <future>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <functional>
 #include <set>
 #include <string>
@@ -34,14 +35,11 @@ namespace fs = std::filesystem;
 class FileReplacementTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quillet_replace_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    folder_ = std::make_unique<testing::TemporaryFolder>("quillet-replace");
+    dir_ = folder_->Path();
     target_ = dir_ / "pyoutput.rtf";
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { folder_.reset(); }
 
   void WriteEarlier(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
@@ -58,6 +56,7 @@ class FileReplacementTest : public ::testing::Test {
     return file.Error();
   }
 
+  std::unique_ptr<testing::TemporaryFolder> folder_;
   fs::path dir_;
   fs::path target_;
 };

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "app/core/output_file.h"
 #include "app/core/text_encoding.h"
 #include "app/core/utf8.h"
+#include "tests/support/test_support.h"
 
 namespace quillet {
 namespace {
@@ -29,9 +31,10 @@ std::u16string WholeFile(std::string_view bytes, FileTextSource::Encoding encodi
 class FileTextSourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = fs::temp_directory_path() / ("quillet_source_" + std::to_string(::getpid()) + ".txt");
+    folder_ = std::make_unique<testing::TemporaryFolder>("quillet-source");
+    path_ = *folder_ / "source.txt";
   }
-  void TearDown() override { fs::remove(path_); }
+  void TearDown() override { folder_.reset(); }
 
   // The text read in blocks of `blockSize` bytes, every Read adding some.
   std::u16string ReadInBlocks(std::string_view bytes, FileTextSource::Encoding encoding, std::size_t blockSize) {
@@ -44,6 +47,7 @@ class FileTextSourceTest : public ::testing::Test {
     return text;
   }
 
+  std::unique_ptr<testing::TemporaryFolder> folder_;
   fs::path path_;
 };
 

@@ -39,8 +39,8 @@ TEST(SettingsFile, OutputDirIsLineTwoFromItsTenthCharacter) {
 }
 
 TEST(SettingsFile, MissingFileOrFolderIsNotFound) {
-  const auto dir = std::filesystem::temp_directory_path() / "quillet_settings_test";
-  std::filesystem::remove_all(dir);
+  const testing::TemporaryFolder folder("quillet-settings");
+  const std::filesystem::path& dir = folder.Path();
   std::filesystem::create_directories(dir / "data");
   EXPECT_FALSE(ReadSettingsFile(SettingsPath(dir)).found);
 
@@ -52,7 +52,6 @@ TEST(SettingsFile, MissingFileOrFolderIsNotFound) {
   const SettingsFile settings = ReadSettingsFile(SettingsPath(dir));
   EXPECT_TRUE(settings.found);
   EXPECT_EQ(settings.outputDir, u"/out");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

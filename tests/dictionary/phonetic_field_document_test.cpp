@@ -242,10 +242,8 @@ TEST(PhoneticFieldDocument, WordProcessorReadsEveryReading) {
   expected.emplace_back(S(kContactEmail), "word " + S(kProductWord));
   ASSERT_GT(expected.size(), 30u);
 
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("quillet-field-test-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const testing::TemporaryFolder folder("quillet-field-test");
+  const std::filesystem::path& dir = folder.Path();
   const std::filesystem::path rtf = dir / "pyoutput.rtf";
   ASSERT_EQ(WriteOutputFile(rtf, Convert(Table(), text, OutputOption::PhoneticField)), "");
   const std::string command = "cd '" + dir.string() +
@@ -256,7 +254,6 @@ TEST(PhoneticFieldDocument, WordProcessorReadsEveryReading) {
   const std::filesystem::path fodt = dir / "pyoutput.fodt";
   ASSERT_TRUE(std::filesystem::is_regular_file(fodt)) << "no converted file";
   const std::string xml = testing::ReadFileBytes(fodt);
-  std::filesystem::remove_all(dir);
 
   const auto plain = [](std::string s) {
     s = std::regex_replace(s, std::regex("<[^>]*>"), "");

@@ -25,26 +25,22 @@ using testing::ReadFileBytes;
 class PinyinFontDocument : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new fs::path(fs::temp_directory_path() /
-                        ("quillet-pinyin-document-" + std::to_string(::getpid())));
-    fs::remove_all(*dir_);
-    fs::create_directories(*dir_);
+    folder_ = new testing::TemporaryFolder("quillet-pinyin-document");
     const std::u16string out =
         Convert(testing::Table(), testing::U(kText), OutputOption::PinyinFont);
     error_ = new std::string(WriteOutputFile(Document(), out));
   }
   static void TearDownTestSuite() {
-    fs::remove_all(*dir_);
-    delete dir_;
+    delete folder_;
     delete error_;
   }
-  static fs::path Document() { return *dir_ / "pyoutput.rtf"; }
+  static fs::path Document() { return *folder_ / "pyoutput.rtf"; }
 
-  static fs::path* dir_;
+  static testing::TemporaryFolder* folder_;
   static std::string* error_;
 };
 
-fs::path* PinyinFontDocument::dir_ = nullptr;
+testing::TemporaryFolder* PinyinFontDocument::folder_ = nullptr;
 std::string* PinyinFontDocument::error_ = nullptr;
 
 TEST_F(PinyinFontDocument, MatchesTheExpectedFile) {

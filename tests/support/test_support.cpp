@@ -1,6 +1,10 @@
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <system_error>
 
 #include <fstream>
 #include <iterator>
@@ -44,6 +48,18 @@ std::u16string ApplyRange(const DictionaryTable& table, std::u16string_view text
 
 std::string Converted(std::string_view text, OutputOption option) {
   return S(Convert(Table(), U(text), option));
+}
+
+TemporaryFolder::TemporaryFolder(std::string_view prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::filesystem::filesystem_error(
+      "mkdtemp", std::error_code(errno, std::generic_category()));
+  path_ = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
 }
 
 std::string ReadFileBytes(const std::filesystem::path& path) {

@@ -23,6 +23,22 @@ std::u16string ApplyRange(const DictionaryTable& table, std::u16string_view text
 // The whole conversion of a UTF-8 text with the full table, in UTF-8.
 std::string Converted(std::string_view text, OutputOption option);
 
+// A new folder of the test's own under the system's temporary folder, made
+// with mkdtemp so that tests running at the same time never share one;
+// removed with everything in it when the object goes.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(std::string_view prefix = "quillet-test");
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+  std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 // The bytes of a file; empty when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& path);
 

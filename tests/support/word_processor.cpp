@@ -17,11 +17,8 @@ bool WordProcessorInstalled() {
 
 std::vector<std::string> WordProcessorTexts(std::span<const std::string> documents) {
   namespace fs = std::filesystem;
-  static int run = 0;
-  const fs::path dir = fs::temp_directory_path() / ("quillet-word-processor-" +
-                                                    std::to_string(::getpid()) + "-" +
-                                                    std::to_string(run++));
-  fs::remove_all(dir);
+  const TemporaryFolder folder("quillet-word-processor");
+  const fs::path& dir = folder.Path();
   fs::create_directories(dir / "out");
   std::string command = "cd '" + dir.string() + "' && timeout 300 soffice --headless --norestore" +
                         " -env:UserInstallation=file://" + dir.string() + "/profile" +
@@ -42,7 +39,6 @@ std::vector<std::string> WordProcessorTexts(std::span<const std::string> documen
     }
   }
   texts.resize(documents.size());
-  fs::remove_all(dir);
   return texts;
 }
 
