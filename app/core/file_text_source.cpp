@@ -15,8 +15,10 @@ FileTextSource::FileTextSource(const std::filesystem::path& path, Encoding encod
                                std::size_t blockSize)
     : block_(blockSize, '\0') {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat status {};
-  if (fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISDIR(status.st_mode)) {
+  // The version compared at the end is taken before the first read.
+  const bool known = fd_ >= 0 && ::fstat(fd_, &opened_) == 0;
+  versioned_ = known && S_ISREG(opened_.st_mode);
+  if (known && S_ISDIR(opened_.st_mode)) {
     errno = EISDIR;
   } else if (fd_ >= 0 && (encoding != Encoding::kByRule || ChooseByRule())) {
     if (encoding == Encoding::kUtf8) encoding_ = TextEncoding::kUtf8;
@@ -39,8 +41,7 @@ bool FileTextSource::ChooseByRule() {
   // A regular file is read through once; anything else (a pipe, a device,
   // which may seek and still never end: /dev/zero) is held until the
   // verdict settles, within kUnsettledBytes.
-  struct stat status {};
-  const bool again = ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode) && ::lseek(fd_, 0, SEEK_CUR) >= 0;
+  const bool again = versioned_ && ::lseek(fd_, 0, SEEK_CUR) >= 0;
   std::size_t seen = 0;
   while (!sniffer.Settled() && (again || seen < kUnsettledBytes)) {
     const ssize_t n = ::read(fd_, block_.data(), block_.size());
@@ -64,6 +65,18 @@ ssize_t FileTextSource::ReadBlock() {
   return static_cast<ssize_t>(n);
 }
 
+void FileTextSource::CheckUnchanged() const {
+  if (!versioned_) return;
+  struct stat now {};
+  if (::fstat(fd_, &now) != 0) throw InputReadError(FileErrorReason(errno));
+  // Times to the nanosecond: only where the file system keeps them coarser
+  // can a write that keeps the size, within one tick, go unseen.
+  const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  if (now.st_dev != opened_.st_dev || now.st_ino != opened_.st_ino || now.st_size != opened_.st_size ||
+      !same(now.st_mtim, opened_.st_mtim) || !same(now.st_ctim, opened_.st_ctim))
+    throw InputReadError(kInputChangedReason);
+}
+
 bool FileTextSource::Read(std::u16string& into) {
   const std::size_t before = into.size();
   // A block may give no text yet (the start of a character cut at its end).
@@ -74,6 +87,7 @@ bool FileTextSource::Read(std::u16string& into) {
       throw InputReadError(FileErrorReason(errno));
     }
     ended_ = n == 0;
+    if (ended_) CheckUnchanged();
     decoded_.clear();
     if (encoding_ == TextEncoding::kCodePage936) {
       cp936_->Decode(std::string_view(block_.data(), n), ended_, decoded_);

@@ -2,6 +2,8 @@
 // is converted without being held whole.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -20,6 +22,10 @@ class InputReadError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// Why a regular file's text is refused: it changed between the first read
+// and the last, so no one version of it was read (or chosen an encoding for).
+inline constexpr char kInputChangedReason[] = "输入文件在转换时被改动了，请再转换一次。";
 
 class FileTextSource : public TextSource {
  public:
@@ -48,7 +54,8 @@ class FileTextSource : public TextSource {
 
   // The text of the next block or blocks, decoded as a whole file is decoded
   // (bad bytes become U+FFFD), line breaks CR LF. Throws InputReadError when
-  // the file cannot be read on.
+  // the file cannot be read on, and, at its end, when a regular file is not
+  // the version it was when opened (kInputChangedReason).
   bool Read(std::u16string& into) override;
 
  private:
@@ -57,8 +64,14 @@ class FileTextSource : public TextSource {
   bool ChooseByRule();
   // The next bytes of the file into block_: held ones first.
   ssize_t ReadBlock();
+  // Throws InputReadError unless the file is still the version opened.
+  void CheckUnchanged() const;
 
   int fd_ = -1;
+  // A regular file's identity, size and modification and change times when
+  // opened; nothing to compare for a pipe or a device.
+  bool versioned_ = false;
+  struct stat opened_ {};
   bool ended_ = false;
   std::string error_;
   TextEncoding encoding_ = TextEncoding::kCodePage936;

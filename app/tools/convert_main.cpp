@@ -2,7 +2,8 @@
 // result exactly as pyoutput.rtf is written.
 //   quillet-convert --option 1|2 [--utf8] INPUT OUTPUT
 // The input is read as the program opens a text file (UTF-8 or code page
-// 936); --utf8 reads it as UTF-8 whatever it holds.
+// 936); --utf8 reads it as UTF-8 whatever it holds. A regular file that
+// changes while it is read is refused before the output is put in place.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>

@@ -1,16 +1,20 @@
 // The command-line converter: the encodings it reads, and what it says when
 // it cannot do its job.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "tests/support/test_support.h"
 
@@ -126,6 +130,36 @@ TEST(ConvertTool, MemoryRunningOutIsReportedAndKeepsTheEarlierFile) {
     }
   }
   EXPECT_GT(failures, 0);
+}
+
+// An input changed after its encoding was chosen is refused at the end of
+// the run. The output is a FIFO, which the converter opens only once the
+// encoding is chosen; its document is many times what it holds in memory,
+// so it cannot read its input to the end before the FIFO is read. The
+// change falls between the two reads without a race.
+TEST(ConvertTool, AnInputChangedDuringTheRunIsRefused) {
+  namespace fs = std::filesystem;
+  const quillet::testing::TemporaryFolder folder("quillet-convert-changed");
+  const fs::path input = folder / "in.txt";
+  const fs::path fifo = folder / "out.rtf";
+  std::string text;
+  for (int i = 0; i < 230000; ++i) text += "\xE4\xB8\xAD\xE6\x96\x87\xE7\x9A\x84\xE6\x8B\xBC\xE9\x9F\xB3\xE3\x80\x82\n";
+  std::ofstream(input, std::ios::binary) << text;  // 4 MB of 中文的拼音。 in UTF-8
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Outcome outcome{-1, {}};
+  std::thread run([&] {
+    outcome = RunConverter("--option 1 '" + input.string() + "' '" + fifo.string() + "'");
+    ::close(::open(fifo.c_str(), O_RDWR | O_CLOEXEC));  // lets the reader below on if it never opened
+  });
+  const int document = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+  std::ofstream(input, std::ios::app | std::ios::binary) << "\xD6\xD0\xCE\xC4";  // 中文 in code page 936
+  char buffer[1 << 16];
+  while (document >= 0 && ::read(document, buffer, sizeof buffer) > 0) {
+  }
+  if (document >= 0) ::close(document);
+  run.join();
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.output, "quillet-convert: cannot read " + input.string() + ": 输入文件在转换时被改动了，请再转换一次。\n");
 }
 
 }  // namespace

@@ -2,14 +2,19 @@
 // file gives at once, whatever falls on a block's edge.
 #include "app/core/file_text_source.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -98,6 +103,93 @@ TEST_F(FileTextSourceTest, ByRuleReadsAsTheProgramOpensAFile) {
     fs::remove(fifo);
     EXPECT_EQ(text, expected) << "through a pipe: " << ::testing::PrintToString(bytes);
   }
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Writes over the file's first bytes, keeping its size.
+void OverwriteInPlace(const fs::path& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+// Reads the source to its end, handing the text on as UTF-8.
+void Drain(FileTextSource& source, const std::function<void(std::string_view)>& take = {}) {
+  std::u16string text;
+  while (source.Read(text)) {
+    if (take) take(ToUtf8(text));
+    text.clear();
+  }
+}
+
+// A regular file that changes between the first read and the last is not
+// converted: no one version of it was read, and the encoding chosen in the
+// first read may not be the text's. The file's times are set far back first,
+// so that a change shows whatever the clock's tick on this file system.
+TEST(FileTextSourceChanges, AFileChangedWhileReadIsRefused) {
+  const struct {
+    const char* what;
+    FileTextSource::Encoding encoding;
+    std::string before;
+    int readsFirst;  // Reads of 2-byte blocks before the change
+    std::function<void(const fs::path&)> change;
+  } cases[] = {
+      {"a UTF-8 tail appended to ASCII after the encoding was chosen", FileTextSource::Encoding::kByRule,
+       "plain ASCII\r\n", 0,
+       [](const fs::path& path) { std::ofstream(path, std::ios::app | std::ios::binary) << "\xE4\xB8\xAD\xE6\x96\x87" "end"; }},
+      {"UTF-8 rewritten in place as code page 936 of the same size", FileTextSource::Encoding::kByRule,
+       "\xE4\xB8\xAD\xE6\x96\x87\r\n", 0,  // 中文 in UTF-8, then 中文拼 in code page 936
+       [](const fs::path& path) { OverwriteInPlace(path, "\xD6\xD0\xCE\xC4\xC6\xB4"); }},
+      {"UTF-8 read once and cut short while read", FileTextSource::Encoding::kUtf8,
+       "\xE4\xB8\xAD\xE6\x96\x87\r\n", 1,
+       [](const fs::path& path) { fs::resize_file(path, 4); }},
+      {"code page 936 read once and written over while read", FileTextSource::Encoding::kCodePage936,
+       "\xD6\xD0\xCE\xC4", 1,
+       [](const fs::path& path) { OverwriteInPlace(path, "ab"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::TemporaryFolder folder("quillet-source");
+    const fs::path path = folder.Path() / "in.txt";
+    WriteFile(path, c.before);
+    const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
+    FileTextSource source(path, c.encoding, 2);
+    ASSERT_EQ(source.Error(), "");
+    std::u16string text;
+    for (int i = 0; i < c.readsFirst; ++i) ASSERT_TRUE(source.Read(text));
+    c.change(path);
+    try {
+      Drain(source);
+      ADD_FAILURE() << "read to the end";
+    } catch (const InputReadError& error) {
+      EXPECT_STREQ(error.what(), kInputChangedReason);
+    }
+  }
+}
+
+// The refusal stops the document before it is put in place: the earlier
+// output file stays, and nothing else is left in its folder.
+TEST(FileTextSourceChanges, TheEarlierOutputIsKept) {
+  const testing::TemporaryFolder folder("quillet-source");
+  const fs::path input = folder.Path() / "in.txt";
+  const fs::path output = folder.Path() / "out.rtf";
+  WriteFile(input, std::string(3 << 20, 'a'));
+  WriteFile(output, "earlier file");
+  FileTextSource source(input, FileTextSource::Encoding::kByRule);
+  ASSERT_EQ(source.Error(), "");
+  std::ofstream(input, std::ios::app | std::ios::binary) << "\xE4\xB8\xAD\xE6\x96\x87" "end";
+  EXPECT_THROW(WriteOutputFile(output, [&](DocumentSink& sink) { Drain(source, [&](std::string_view text) { sink.Append(text); }); }),
+               InputReadError);
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder.Path())) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"in.txt", "out.rtf"}));
+  std::ifstream file(output, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "earlier file");
 }
 
 // Random texts of characters of every length, bad bytes and line breaks, cut
