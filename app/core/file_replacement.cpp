@@ -12,6 +12,7 @@
 #include <random>
 #include <utility>
 
+#include "app/core/descriptor_link.h"
 #include "app/core/file_error_reason.h"
 #include "app/core/removal_on_signal.h"
 
@@ -54,29 +55,63 @@ std::filesystem::path FreshName(const std::filesystem::path& target, const std::
 
 bool IsWrittenDirectly(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode); }
 
+// An unnamed file is given its name through /proc/self/fd: without it (a
+// container or chroot without /proc) the file is named from the start.
+bool CanNameUnnamedFiles() { return ::access("/proc/self/fd", X_OK) == 0; }
+
+int SystemExchange(const char* from, const char* to) {
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
+}
+
+// Why what stands at the path may not be replaced; empty for nothing, a
+// regular file, or a link to one or to nothing.
+std::string WhyNotReplaced(const std::filesystem::path& path) {
+  struct stat standing {};
+  if (::lstat(path.c_str(), &standing) != 0) return errno == ENOENT ? "" : FileErrorReason(errno);
+  if (S_ISLNK(standing.st_mode) && ::stat(path.c_str(), &standing) != 0) return "";
+  if (S_ISREG(standing.st_mode)) return "";
+  return S_ISDIR(standing.st_mode) ? FileErrorReason(EISDIR) : NotAFileReason();
+}
+
+// A reason within a sentence: without its full stop.
+std::string Within(std::string reason) {
+  if (reason.ends_with("。")) reason.resize(reason.size() - std::string_view("。").size());
+  return reason;
+}
+
 }  // namespace
+
+FileReplacement::Exchange FileReplacement::exchange = SystemExchange;
 
 FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary temporary)
     : target_(target), folder_(target.parent_path().empty() ? "." : target.parent_path()) {
   struct stat earlier {};
   if (::lstat(target.c_str(), &earlier) != 0) {
     if (errno != ENOENT) Fail(errno);
-    else CreateTemporary(temporary, 0, false);
+    else if (const DescriptorLink closed = FindDescriptorLink(target); closed.found) OpenStream(closed.own, 0);
+    else CreateTemporary(temporary, nullptr);
     return;
   }
   // What a symbolic link leads to decides; a link that leads nowhere is
   // replaced.
   struct stat followed = earlier;
   if (S_ISLNK(earlier.st_mode) && ::stat(target.c_str(), &followed) != 0) followed = earlier;
+  const DescriptorLink stream = S_ISLNK(earlier.st_mode) ? FindDescriptorLink(target) : DescriptorLink();
   if (S_ISDIR(followed.st_mode)) {
     Fail(EISDIR);
+  } else if (stream.found) {
+    OpenStream(stream.own, followed.st_mode);
   } else if (S_ISSOCK(followed.st_mode)) {
     FailWith(NotAFileReason());
   } else if (IsWrittenDirectly(followed.st_mode)) {
     OpenDirect();
+  } else if (!S_ISREG(earlier.st_mode)) {
+    CreateTemporary(temporary, nullptr);
+  } else if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) {
+    // A file its user could not write into is not replaced either.
+    Fail(errno);
   } else {
-    // The replacement keeps a regular file's permission bits.
-    CreateTemporary(temporary, earlier.st_mode & 0777, S_ISREG(earlier.st_mode));
+    CreateTemporary(temporary, &earlier);
   }
 }
 
@@ -99,8 +134,29 @@ bool FileReplacement::OpenDirect() {
   return true;
 }
 
-bool FileReplacement::CreateTemporary(Temporary temporary, mode_t keptMode, bool keepMode) {
-  if (temporary == Temporary::Unnamed) {
+// The caller's open stream (a file the shell opened, a pipe, a terminal):
+// written into through a copy of the descriptor where it is this process's
+// own and open for writing, so that the bytes go where the stream stands
+// (appended, when it was opened to append), as a shell's >&N does. Another
+// process's stream, or one open only for reading, is opened anew; a regular
+// file is then emptied first, as a shell's > /dev/stdout empties it.
+bool FileReplacement::OpenStream(int own, mode_t followedMode) {
+  direct_ = true;
+  const int flags = own >= 0 ? ::fcntl(own, F_GETFL) : -1;
+  // A stream the process was started without, held only so that no file
+  // it opens takes the stream's number.
+  if (flags >= 0 && (flags & O_PATH)) return Fail(EBADF);
+  if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
+    fd_ = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
+    return fd_ >= 0 || Fail(errno);
+  }
+  if (S_ISSOCK(followedMode)) return FailWith(NotAFileReason());
+  fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+  return fd_ >= 0 || Fail(errno);
+}
+
+bool FileReplacement::CreateTemporary(Temporary temporary, const struct stat* earlier) {
+  if (temporary == Temporary::Unnamed && CanNameUnnamedFiles()) {
     fd_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     unnamed_ = fd_ >= 0;
     // File systems without unnamed files say so in one of these ways.
@@ -115,8 +171,17 @@ bool FileReplacement::CreateTemporary(Temporary temporary, mode_t keptMode, bool
     std::error_code ignored;
     ticket_ = RemoveOnSignal(std::filesystem::absolute(temporary_, ignored).c_str());
   }
-  // A folder that cannot hold the bits (some FAT mounts) still gets the bytes.
-  if (keepMode) (void)::fchmod(fd_, keptMode);
+  if (earlier) {
+    // The replacement keeps a regular file's owner and group where the
+    // process may give them (else the group alone, or neither), and its
+    // permission bits, which a change of owner may have cleared. A folder
+    // that cannot hold them (some FAT mounts) still gets the bytes.
+    struct stat created {};
+    if (::fstat(fd_, &created) == 0 && (created.st_uid != earlier->st_uid || created.st_gid != earlier->st_gid) &&
+        ::fchown(fd_, earlier->st_uid, earlier->st_gid) != 0)
+      (void)::fchown(fd_, static_cast<uid_t>(-1), earlier->st_gid);
+    (void)::fchmod(fd_, earlier->st_mode & 0777);
+  }
   try {
     writeBack_ = std::make_unique<WriteBack>(fd_);
   } catch (const std::bad_alloc&) {
@@ -157,8 +222,12 @@ bool FileReplacement::Commit(int* readBack) {
     if (readBack) *readBack = -1;
     return true;
   }
-  // The bytes reach the disk before the file takes the earlier one's place.
+  // The bytes reach the disk before the file takes the earlier one's place;
+  // a write-back that failed on the way fails the commit, even though the
+  // system does not report it again to the last sync.
+  const int writeBackError = writeBack_ ? (writeBack_->Stop(), writeBack_->Error()) : 0;
   StopWriteBack();
+  if (writeBackError != 0) return Fail(writeBackError);
   if (::fdatasync(fd_) != 0) return Fail(errno);
   int kept = -1;
   if (readBack && (kept = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0)) < 0) return Fail(errno);
@@ -169,13 +238,25 @@ bool FileReplacement::Commit(int* readBack) {
     return error_.empty() ? Fail(error) : false;
   }
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  // And the folder, which now names the new file.
+  committed_ = true;
+  // And the folder, which now names the new file. A folder that cannot be
+  // opened for it, or whose file system syncs folders otherwise, is left as
+  // it is.
+  std::string problems = leftover_.empty() ? "" : "先前的文件未能删除，仍在 " + leftover_.native() + "（" + Within(FileErrorReason(leftoverError_)) + "）";
   const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
-    (void)::fsync(folder);
+    if (::fsync(folder) != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+      problems += (problems.empty() ? "" : "；") + std::string("文件夹未能同步到磁盘，断电后新文档可能丢失（") +
+                  Within(FileErrorReason(errno)) + "）";
     ::close(folder);
   }
-  committed_ = true;
+  if (!problems.empty()) {
+    // Committed, but not as a commit should be: said as a failure that
+    // tells what is in place and what was left.
+    if (kept >= 0) ::close(kept);
+    error_ = "新文档已在 " + target_.native() + "，但" + problems + "。";
+    return false;
+  }
   if (readBack) *readBack = kept;
   return true;
 }
@@ -198,26 +279,34 @@ bool FileReplacement::PlaceUnnamed() {
 // Puts the temporary file in the target's place. The two are swapped in one
 // step and what was at the target is then removed: a plain rename over an
 // existing file makes ext4 write the whole new file out at once. A folder,
-// FIFO, device or socket that came to the path meanwhile is swapped back.
+// FIFO, device or socket that came to the path meanwhile (also through a
+// symbolic link) is swapped back. Where the file system cannot swap, the
+// path is looked at just before a plain rename, which then replaces only a
+// regular file or a link to one or to nothing.
 bool FileReplacement::MoveOverTarget() {
   Forget(std::exchange(ticket_, -1));
-  if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0) {
+  if (exchange(temporary_.c_str(), target_.c_str()) != 0) {
     // Nothing at the path any more, or a file system that cannot swap.
+    if (const std::string reason = WhyNotReplaced(target_); !reason.empty()) return FailWith(reason);
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
     temporary_.clear();
     return true;
   }
-  struct stat earlier {};
-  if (::lstat(temporary_.c_str(), &earlier) == 0 && !S_ISREG(earlier.st_mode) && !S_ISLNK(earlier.st_mode)) {
-    const bool folder = S_ISDIR(earlier.st_mode);
-    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0)
+  if (const std::string reason = WhyNotReplaced(temporary_); !reason.empty()) {
+    if (exchange(temporary_.c_str(), target_.c_str()) != 0)
       temporary_.clear();  // it stays where it is now: never remove it
-    return folder ? Fail(EISDIR) : FailWith(NotAFileReason());
+    return FailWith(reason);
   }
-  ::unlink(temporary_.c_str());  // now the earlier file
+  // Now the earlier file: should it stay, the commit says where.
+  if (::unlink(temporary_.c_str()) != 0) {
+    leftoverError_ = errno;
+    std::error_code ignored;
+    leftover_ = std::filesystem::absolute(temporary_, ignored).lexically_normal();
+  }
   temporary_.clear();
   return true;
 }
+
 
 bool FileReplacement::WriteAll(const char* data, std::size_t size) {
   while (size > 0) {

@@ -4,13 +4,20 @@
 //   takes the target's place only once every byte has been written and
 //   synced to disk; until then, and after any failure, the earlier file is
 //   untouched. The temporary file has no name until it is complete (where
-//   the file system allows; elsewhere a hidden name, removed on failure and
-//   on SIGINT, SIGTERM and SIGHUP), so even a killed run leaves nothing.
-// - a FIFO or a device (also through a symbolic link, e.g. /dev/stdout): the
-//   bytes are written into it as they come; nothing is replaced.
+//   the file system and /proc allow; elsewhere a hidden name, removed on
+//   failure and on SIGINT, SIGTERM and SIGHUP), so even a killed run leaves
+//   nothing. A regular file keeps its permission bits, and its owner and
+//   group where the process may give them; one the user could not write
+//   into is refused.
+// - a symbolic link that leads through /proc/<pid>/fd (/dev/stdout,
+//   /dev/fd/N): the caller's stream, written into as it comes (see
+//   OpenStream); the link stays.
+// - a FIFO or a device (also through a symbolic link): the bytes are
+//   written into it as they come; nothing is replaced.
 // - a folder (also through a symbolic link) or a socket: refused.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -47,7 +54,11 @@ class FileReplacement {
   // in the target's place (a symbolic link there is replaced, not
   // followed), and the folder synced, so that the new file survives a power
   // loss; should a folder, FIFO, device or socket have come to the path
-  // meanwhile, it is put back and the commit fails.
+  // meanwhile, it is put back and the commit fails. A failed sync on the
+  // way fails it too, the earlier file kept. Should the earlier file not be
+  // removed, or the folder not synced, once the new file is in its place,
+  // the commit fails (false) with an Error() that says what is in place and
+  // what was left.
   // Call at most once. With `readBack`, it receives a descriptor of the
   // finished file, open for reading, which the caller closes; -1 when the
   // bytes went into a FIFO or device, which cannot be read back.
@@ -59,9 +70,16 @@ class FileReplacement {
 
   static constexpr std::size_t kBufferSize = 1 << 20;
 
+  // Swaps the two paths in one step (renameat2 with RENAME_EXCHANGE); 0, or
+  // -1 with errno set. Tests replace it to stand for a file system that
+  // cannot swap.
+  using Exchange = int (*)(const char* from, const char* to);
+  static Exchange exchange;
+
  private:
   bool OpenDirect();
-  bool CreateTemporary(Temporary temporary, mode_t keptMode, bool keepMode);
+  bool OpenStream(int own, mode_t followedMode);
+  bool CreateTemporary(Temporary temporary, const struct stat* earlier);
   bool WriteAll(const char* data, std::size_t size);
   void StopWriteBack();
   bool PlaceUnnamed();
@@ -73,6 +91,8 @@ class FileReplacement {
   std::filesystem::path target_;
   std::filesystem::path folder_;
   std::filesystem::path temporary_;  // the named temporary file, while it exists
+  std::filesystem::path leftover_;   // the earlier file, where it could not be removed
+  int leftoverError_ = 0;            // and why
   int ticket_ = -1;                  // its removal on a signal
   int fd_ = -1;
   bool direct_ = false;   // writing into a FIFO or device

@@ -1,7 +1,9 @@
 #include "app/core/write_back.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <system_error>
 
 namespace quillet {
@@ -17,7 +19,19 @@ constexpr std::uint64_t kStep = 8 << 20;
 // while a real disk is not made to flush its cache every step.
 constexpr std::uint64_t kSyncStep = 64 << 20;
 
+int SystemSync(int fd, off_t offset, off_t bytes, bool durable) {
+  if (::sync_file_range(fd, offset, bytes,
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
+    // A system or file that cannot hand a range over leaves it to the
+    // fdatasync; anything else is a failed write.
+    if (errno != ENOSYS && errno != EINVAL && errno != ESPIPE && errno != EOPNOTSUPP) return errno;
+  }
+  return durable && ::fdatasync(fd) != 0 ? errno : 0;
+}
+
 }  // namespace
+
+WriteBack::Sync WriteBack::sync = SystemSync;
 
 WriteBack::WriteBack(int fd) : fd_(fd) {
   try {
@@ -56,10 +70,10 @@ void WriteBack::Run() {
       if (stop_) return;
       end = written_;
     }
-    // Writes the range out and waits for it; failures show at the last sync.
-    ::sync_file_range(fd_, static_cast<off_t>(done), static_cast<off_t>(end - done),
-                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-    if (end / kSyncStep != done / kSyncStep) ::fdatasync(fd_);
+    // Writes the range out and waits for it. After a failure nothing more is
+    // handed over: the commit fails with it.
+    error_ = sync(fd_, static_cast<off_t>(done), static_cast<off_t>(end - done), end / kSyncStep != done / kSyncStep);
+    if (error_ != 0) return;
     done = end;
   }
 }

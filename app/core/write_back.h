@@ -3,6 +3,8 @@
 // little left to do, and the writer never waits for the disk meanwhile.
 #pragma once
 
+#include <sys/types.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -22,6 +24,17 @@ class WriteBack {
   void Written(std::uint64_t end);
   // Ends the thread, leaving what is not yet on disk to the caller's sync.
   void Stop();
+  // The first error (an errno value) the thread's syncs met, 0 if none; read
+  // it after Stop(). The system reports a failed write-back once per open
+  // file, so a later sync of the same file may well succeed: this one
+  // decides.
+  int Error() const { return error_; }
+
+  // Hands `bytes` bytes from `offset` to the disk and waits for them, and
+  // with `durable` syncs the file's data too; 0, or the errno value of the
+  // failure. Tests replace it to make a sync fail.
+  using Sync = int (*)(int fd, off_t offset, off_t bytes, bool durable);
+  static Sync sync;
 
  private:
   void Run();
@@ -31,6 +44,7 @@ class WriteBack {
   std::condition_variable more_;
   std::uint64_t written_ = 0;  // bytes written, to be handed over
   bool stop_ = false;
+  int error_ = 0;
   std::thread thread_;  // none where the system gave no thread
 };
 

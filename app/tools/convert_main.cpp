@@ -4,6 +4,8 @@
 // The input is read as the program opens a text file (UTF-8 or code page
 // 936); --utf8 reads it as UTF-8 whatever it holds. A regular file that
 // changes while it is read is refused before the output is put in place.
+#include <fcntl.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -30,6 +32,11 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A standard stream the caller closed keeps its number held, so that no
+  // file the run opens takes it and /dev/stdout (or /dev/stderr) then leads
+  // to that file.
+  for (int stream = 0; stream <= 2; ++stream)
+    if (::fcntl(stream, F_GETFD) < 0 && ::open("/dev/null", O_PATH | O_CLOEXEC) < 0) return 1;
   // A file size limit is reported as a failed write, not a killed process.
   std::signal(SIGXFSZ, SIG_IGN);
   int option = 0;

@@ -25,11 +25,10 @@ struct Outcome {
   std::string output;
 };
 
-// Runs the converter through the shell, after `prefix` (e.g. a ulimit).
-Outcome RunConverter(const std::string& arguments, const std::string& prefix = "") {
-  const std::string command = prefix + "exec " + std::string(QUILLET_BINARY_DIR) + "/quillet-convert " + arguments + " 2>&1";
+// Runs a shell command; its status and what it printed, its errors too.
+Outcome RunShell(const std::string& command) {
   Outcome outcome{-1, {}};
-  FILE* pipe = ::popen(command.c_str(), "r");
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
   if (!pipe) return outcome;
   char buffer[256];
   while (std::fgets(buffer, sizeof buffer, pipe)) outcome.output += buffer;
@@ -37,6 +36,13 @@ Outcome RunConverter(const std::string& arguments, const std::string& prefix = "
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return outcome;
 }
+
+// Runs the converter through the shell, after `prefix` (e.g. a ulimit).
+Outcome RunConverter(const std::string& arguments, const std::string& prefix = "") {
+  return RunShell(prefix + "exec " + std::string(QUILLET_BINARY_DIR) + "/quillet-convert " + arguments);
+}
+
+std::string Shell(const std::string& command) { return RunShell(command).output; }
 
 TEST(ConvertTool, InputItCannotReadIsReportedWithItsReason) {
   const quillet::testing::TemporaryFolder folder("quillet-convert-tool");
@@ -160,6 +166,119 @@ TEST(ConvertTool, AnInputChangedDuringTheRunIsRefused) {
   run.join();
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.output, "quillet-convert: cannot read " + input.string() + ": 输入文件在转换时被改动了，请再转换一次。\n");
+}
+
+// A folder of the test's own, with paths as the shell is given them.
+class TestFolder : public quillet::testing::TemporaryFolder {
+ public:
+  TestFolder() : TemporaryFolder("quillet-convert") {}
+  const std::filesystem::path& path() const { return Path(); }
+  std::string operator/(const char* name) const { return (Path() / name).string(); }
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Path())) names.insert(entry.path().filename().string());
+    return names;
+  }
+};
+
+std::string Bytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// An OUTPUT whose link leads into /proc/self/fd is the caller's stream: the
+// document goes where the stream goes and the link stays; a reader that went
+// away, with SIGPIPE ignored, is reported in Chinese.
+TEST(ConvertTool, OutputThatIsTheCallersStreamIsWrittenInto) {
+  const TestFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "\xE4\xB8\xAD\xE6\x96\x87\n";  // 中文
+  Write(dir / "in.txt", text);
+  std::filesystem::create_symlink("/proc/self/fd/1", dir / "so");
+  const std::string arguments = "--option 1 --utf8 in.txt ";
+  Write(dir / "redirected.rtf", "earlier file");
+  const std::string convert = "cd '" + dir.path().string() + "' && " + QUILLET_BINARY_DIR + "/quillet-convert " + arguments;
+  ASSERT_EQ(Shell(convert + "ref.rtf"), "");
+  EXPECT_EQ(Shell(convert + "so 2>err.txt > redirected.rtf; echo $?"), "0\n") << Bytes(dir / "err.txt");
+  EXPECT_TRUE(Bytes(dir / "redirected.rtf") == Bytes(dir / "ref.rtf"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "so"));
+
+  EXPECT_EQ(Shell("trap '' PIPE; { " + convert + "so 2>err.txt; echo $? > status.txt; } | head -c 1 >/dev/null"), "");
+  EXPECT_EQ(Bytes(dir / "status.txt"), "1\n");
+  EXPECT_EQ(Bytes(dir / "err.txt"), "quillet-convert: cannot write so: 读取输出的一方已经关闭。\n");
+}
+
+// A failed sync before the new file takes the path's place fails the run
+// and keeps the earlier file; one after (the folder's sync, the removal of
+// the earlier file) fails it too, saying what is in place and what was left.
+// The failures are injected into the system calls by strace.
+TEST(ConvertTool, FailedSyncsAreReported) {
+  if (RunShell("strace -f -o /dev/null true").status != 0) {
+    std::printf("not run: strace cannot trace here\n");
+    return;
+  }
+  const TestFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  Write(dir / "in.txt", "\xE4\xB8\xAD\xE6\x96\x87\n");
+  const std::string convert = "cd '" + dir.path().string() + "' && strace -f -o /dev/null -e inject=";
+  const std::string arguments = std::string(":error=EIO ") + QUILLET_BINARY_DIR + "/quillet-convert --option 1 in.txt out.rtf";
+  ASSERT_EQ(RunShell(convert + "none" + arguments).status, 0);
+  const std::string document = Bytes(dir / "out.rtf");
+  const struct {
+    const char* call;
+    std::string message;  // after "quillet-convert: cannot write out.rtf: "
+    bool placed;          // the new document is at the path
+  } cases[] = {
+      {"fdatasync", "读写磁盘时出错。", false},
+      {"fsync", "新文档已在 out.rtf，但文件夹未能同步到磁盘，断电后新文档可能丢失（读写磁盘时出错）。", true},
+      {"unlink", "新文档已在 out.rtf，但先前的文件未能删除，仍在 " + (dir / ".out.rtf.") , true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    Write(dir / "out.rtf", "earlier file");
+    const Outcome outcome = RunShell(convert + c.call + arguments);
+    EXPECT_EQ(outcome.status, 1);
+    const std::string said = "quillet-convert: cannot write out.rtf: ";
+    EXPECT_TRUE(outcome.output.starts_with(said + c.message)) << outcome.output;
+    EXPECT_TRUE(Bytes(dir / "out.rtf") == (c.placed ? document : "earlier file"));
+    const std::set<std::string> entries = dir.Entries();
+    if (c.call != std::string("unlink")) {
+      EXPECT_EQ(entries, (std::set<std::string>{"in.txt", "out.rtf"}));
+      continue;
+    }
+    // The earlier file is where the message says.
+    ASSERT_EQ(entries.size(), 3u);
+    const std::string left = *entries.begin();  // '.' sorts first
+    EXPECT_EQ(outcome.output, said + "新文档已在 out.rtf，但先前的文件未能删除，仍在 " + (dir / left.c_str()) + "（读写磁盘时出错）。\n");
+    EXPECT_EQ(Bytes(dir / left.c_str()), "earlier file");
+  }
+}
+
+// Without /proc (a container or chroot without it) the temporary file is
+// named from the start, and the run succeeds as anywhere else, for a user
+// without privileges too. Needs a mount namespace of its own, so root.
+TEST(ConvertTool, ConvertsWithoutProc) {
+  if (RunShell("unshare -m true").status != 0) {
+    std::printf("not run: no mount namespace of its own (needs root)\n");
+    return;
+  }
+  const TestFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  Write(dir / "in.txt", "\xE4\xB8\xAD\xE6\x96\x87\n");
+  const std::string convert = "cd '" + dir.path().string() + "' && setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                              QUILLET_BINARY_DIR + "/quillet-convert --option 1 in.txt ";
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  ASSERT_EQ(RunShell(convert + "ref.rtf").status, 0);
+  Write(dir / "out.rtf", "earlier file");
+  ASSERT_EQ(::chown((dir / "out.rtf").c_str(), 65534, 65534), 0);
+  const Outcome outcome =
+      RunShell("unshare -m sh -c \"mount -t tmpfs none /proc && test ! -e /proc/self && " + convert + "out.rtf\"");
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_TRUE(Bytes(dir / "out.rtf") == Bytes(dir / "ref.rtf"));
+  EXPECT_EQ(dir.Entries(), (std::set<std::string>{"in.txt", "out.rtf", "ref.rtf"}));
 }
 
 }  // namespace

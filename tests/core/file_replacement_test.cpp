@@ -10,6 +10,7 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -63,18 +64,26 @@ class FileReplacementTest : public ::testing::Test {
 
 // A regular file, a symbolic link to one or to nothing, or nothing is
 // replaced (the link itself, not what it leads to); a FIFO or a device is
-// written into and stays; a folder, a link to one, or a socket is refused
-// and stays.
+// written into and stays; a link into /proc/self/fd (as /dev/stdout is) is
+// the process's open stream, written into where it stands, or, when open
+// only for reading, opened anew and emptied; a folder, a link to one, or a
+// socket is refused and stays.
 TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
   using Type = fs::file_type;
   const std::string document = "new document\r\n";
   std::future<std::string> fifoReader;
+  int stream = -1;  // the descriptor a link leads to, closed after the case
+  auto linkToStream = [&](int fd) {
+    stream = fd;
+    fs::create_symlink("/proc/self/fd/" + std::to_string(fd), target_);
+  };
   struct Case {
     const char* what;
     std::function<void()> make;
     Type after;          // what stands at the path afterwards
     std::string reason;  // empty: written
     bool needsRoot = false;
+    std::function<void()> check = {};  // what the stream received
   } cases[] = {
       {"nothing", [] {}, Type::regular, ""},
       {"regular file", [&] { WriteEarlier(target_, "earlier file"); }, Type::regular, ""},
@@ -96,6 +105,44 @@ TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
          ASSERT_EQ(::mknod(target_.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
        },
        Type::character, "", true},
+      {"link to this process's stream into a file, where it stands",
+       [&] {
+         linkToStream(::open((dir_ / "stream.rtf").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+         ASSERT_EQ(::write(stream, "head ", 5), 5);
+       },
+       Type::symlink, "", false,
+       [&] {
+         ::close(stream);
+         EXPECT_EQ(testing::ReadFileBytes(dir_ / "stream.rtf"), "head " + document);
+       }},
+      {"link to a file this process holds open only for reading",
+       [&] {
+         WriteEarlier(dir_ / "stream.rtf", "an earlier text longer than the document");
+         linkToStream(::open((dir_ / "stream.rtf").c_str(), O_RDONLY | O_CLOEXEC));
+       },
+       Type::symlink, "", false,
+       [&] {
+         ::close(stream);
+         EXPECT_EQ(testing::ReadFileBytes(dir_ / "stream.rtf"), document);
+       }},
+      {"link to this process's pipe",
+       [&] {
+         int ends[2];
+         ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+         linkToStream(ends[1]);
+         fifoReader = std::async(std::launch::async, [reading = ends[0]] {
+           std::string bytes;
+           char buffer[256];
+           for (ssize_t n; (n = ::read(reading, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+           ::close(reading);
+           return bytes;
+         });
+       },
+       Type::symlink, "", false,
+       [&] {
+         ::close(stream);
+         EXPECT_EQ(fifoReader.get(), document);
+       }},
       {"socket",
        [&] {
          const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -136,35 +183,94 @@ TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
     EXPECT_EQ(Entries(), expected);
     if (c.after == Type::regular) EXPECT_EQ(testing::ReadFileBytes(target_), document);
     if (c.after == Type::fifo) EXPECT_EQ(fifoReader.get(), document);
+    if (c.check) c.check();
     if (fs::exists(dir_ / "linked.rtf")) EXPECT_EQ(testing::ReadFileBytes(dir_ / "linked.rtf"), "linked file");
   }
 }
 
-// A folder or FIFO that comes to the path while the file is written is put
-// back, and the file is not committed.
-TEST_F(FileReplacementTest, FolderOrFifoComingToThePathIsPutBack) {
-  for (const bool earlier : {false, true}) {
-    for (const bool folder : {true, false}) {
-      SCOPED_TRACE(std::string(folder ? "folder" : "FIFO") + (earlier ? " over a file" : " where nothing was"));
+// Whatever comes to the path while the file is written and is not a
+// regular file or a link to one (a folder, a FIFO, a link to a folder) stays
+// there, and the file is not committed: swapped back where the file system
+// can swap, looked at just before the rename where it cannot (FUSE mounts).
+TEST_F(FileReplacementTest, WhatComesToThePathAndIsNoFileStays) {
+  const auto systemExchange = FileReplacement::exchange;
+  for (const bool canSwap : {true, false}) {
+    FileReplacement::exchange = canSwap ? systemExchange : [](const char*, const char*) {
+      errno = EINVAL;
+      return -1;
+    };
+    for (const bool earlier : {false, true}) {
+      for (const fs::file_type coming : {fs::file_type::directory, fs::file_type::fifo, fs::file_type::symlink}) {
+        SCOPED_TRACE(std::string(canSwap ? "swapped" : "renamed") + (earlier ? ", over a file, " : ", ") +
+                     (coming == fs::file_type::directory ? "folder" : coming == fs::file_type::fifo ? "FIFO" : "link to a folder"));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        if (earlier) WriteEarlier(target_, "earlier file");
+        FileReplacement file(target_);
+        ASSERT_TRUE(file.Write("new document"));
+        fs::remove(target_);
+        if (coming == fs::file_type::fifo) {
+          ASSERT_EQ(::mkfifo(target_.c_str(), 0600), 0);
+        } else {
+          const fs::path folder = coming == fs::file_type::directory ? target_ : dir_ / "folder";
+          fs::create_directory(folder);
+          WriteEarlier(folder / "inside.txt", "inside");
+          if (folder != target_) fs::create_directory_symlink("folder", target_);
+        }
+        const std::set<std::string> expected = Entries();
+        EXPECT_FALSE(file.Commit());
+        EXPECT_EQ(file.Error(), coming == fs::file_type::fifo ? "这不是普通文件，不能替换。" : "这是一个文件夹，不是文件。");
+        EXPECT_EQ(fs::symlink_status(target_).type(), coming);
+        EXPECT_EQ(Entries(), expected);
+        if (coming != fs::file_type::fifo) EXPECT_EQ(testing::ReadFileBytes(target_ / "inside.txt"), "inside");
+      }
+    }
+    // A regular file or a link to one is replaced all the same.
+    for (const bool link : {false, true}) {
       fs::remove_all(dir_);
       fs::create_directories(dir_);
-      if (earlier) WriteEarlier(target_, "earlier file");
       FileReplacement file(target_);
       ASSERT_TRUE(file.Write("new document"));
-      fs::remove(target_);
-      if (folder) {
-        fs::create_directory(target_);
-        WriteEarlier(target_ / "inside.txt", "inside");
-      } else {
-        ASSERT_EQ(::mkfifo(target_.c_str(), 0600), 0);
-      }
-      EXPECT_FALSE(file.Commit());
-      EXPECT_EQ(file.Error(), folder ? "这是一个文件夹，不是文件。" : "这不是普通文件，不能替换。");
-      EXPECT_EQ(fs::symlink_status(target_).type(), folder ? fs::file_type::directory : fs::file_type::fifo);
-      EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
-      if (folder) EXPECT_EQ(testing::ReadFileBytes(target_ / "inside.txt"), "inside");
+      WriteEarlier(dir_ / "came.rtf", "came meanwhile");
+      if (link) fs::create_symlink("came.rtf", target_);
+      else fs::rename(dir_ / "came.rtf", target_);
+      EXPECT_TRUE(file.Commit()) << file.Error();
+      EXPECT_EQ(fs::symlink_status(target_).type(), fs::file_type::regular);
+      EXPECT_EQ(testing::ReadFileBytes(target_), "new document");
+      const std::set<std::string> expected =
+          link ? std::set<std::string>{"came.rtf", "pyoutput.rtf"} : std::set<std::string>{"pyoutput.rtf"};
+      EXPECT_EQ(Entries(), expected);
     }
   }
+  FileReplacement::exchange = systemExchange;
+}
+
+// A sync that fails on the write-back thread fails the commit, although the
+// system reports it only once and the last sync then succeeds: the earlier
+// file stays and nothing is left.
+TEST_F(FileReplacementTest, FailedWriteBackFailsTheCommit) {
+  static std::promise<void>* failed = nullptr;
+  const auto systemSync = WriteBack::sync;
+  WriteBack::sync = [](int, off_t, off_t, bool) {
+    if (failed) std::exchange(failed, nullptr)->set_value();
+    return EIO;
+  };
+  {
+    WriteEarlier(target_, "earlier file");
+    std::promise<void> synced;
+    failed = &synced;
+    FileReplacement file(target_);
+    // Enough for the thread to be handed a range; the commit waits until it
+    // has failed, so that nothing depends on timing.
+    ASSERT_TRUE(file.Write(std::string(9 << 20, 'x')));
+    ASSERT_TRUE(file.Write(std::string(FileReplacement::kBufferSize, 'y')));
+    synced.get_future().wait();
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(file.Error(), "读写磁盘时出错。");
+    EXPECT_EQ(testing::ReadFileBytes(target_), "earlier file");
+    EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+  }
+  WriteBack::sync = systemSync;
 }
 
 // A run killed while it writes leaves only the earlier file: the unnamed
@@ -302,6 +408,46 @@ TEST_F(FileReplacementTest, PathThatCannotHoldAFileIsReported) {
   EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
   EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
   EXPECT_EQ(Entries(), std::set<std::string>{"folder"});
+}
+
+// A regular file keeps its owner and group (where the process may give
+// them: as root here), and one its user could not write into is not
+// replaced, as root does not stand for (so the check runs as nobody).
+TEST_F(FileReplacementTest, OwnerIsKeptAndAReadOnlyFileRefused) {
+  constexpr uid_t kNobody = 65534;
+  if (::geteuid() != 0) {
+    std::printf("not run without root (giving a file to another user needs it)\n");
+    return;
+  }
+  WriteEarlier(target_, "earlier file");
+  ASSERT_EQ(::chown(target_.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(Replace(target_, "new"), "");
+  struct stat status {};
+  ASSERT_EQ(::stat(target_.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, kNobody);
+  EXPECT_EQ(status.st_gid, kNobody);
+
+  // In a folder nobody may write into, the 0444 file is nobody's own.
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(target_.c_str(), 0444), 0);
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::string report = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? Replace(target_, "newer") : "no user";
+    (void)!::write(pipeEnds[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(pipeEnds[1]);
+  std::string report;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  ::close(pipeEnds[0]);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(report, "没有权限访问该文件或文件夹。");
+  EXPECT_EQ(testing::ReadFileBytes(target_), "new");
+  EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
 }
 
 TEST_F(FileReplacementTest, ReplacementKeepsTheEarlierPermissions) {
