@@ -40,8 +40,6 @@ QString FromU16(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Openers still running; the shortcut file goes when the last has ended, so
-// that a second click cannot lose the file the first opener still reads.
 // The editor cannot recover when memory runs out while it takes in a text,
 // so the room it may need is made sure of first: at most this many bytes for
 // each byte of the file (measured on a text of one long line, the costliest).
@@ -73,6 +71,8 @@ constexpr std::size_t kSavePiece = 1 << 20;
 // Whole megabytes, rounded up, as the messages give sizes.
 qulonglong MegabytesOf(std::uint64_t bytes) { return (bytes + (1 << 20) - 1) >> 20; }
 
+// Openers still running; the shortcut file goes when the last has ended, so
+// that a second click cannot lose the file the first opener still reads.
 int& RunningOpeners() {
   static int count = 0;
   return count;
