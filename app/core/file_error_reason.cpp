@@ -33,4 +33,6 @@ std::string FileErrorReason(int errorNumber) {
 
 std::string NotAFileReason() { return "这不是普通文件，不能替换。"; }
 
+std::string NoReaderReason() { return "这是一个命名管道，现在没有程序读取它，所以没有写入。"; }
+
 }  // namespace quillet

@@ -15,4 +15,7 @@ std::string FileErrorReason(int errorNumber);
 // is.
 std::string NotAFileReason();
 
+// Why nothing is written into a FIFO that no program reads.
+std::string NoReaderReason();
+
 }  // namespace quillet

@@ -83,7 +83,7 @@ std::string Within(std::string reason) {
 
 FileReplacement::Exchange FileReplacement::exchange = SystemExchange;
 
-FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary temporary)
+FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary temporary, NoReader noReader)
     : target_(target), folder_(target.parent_path().empty() ? "." : target.parent_path()) {
   struct stat earlier {};
   if (::lstat(target.c_str(), &earlier) != 0) {
@@ -104,7 +104,7 @@ FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary 
   } else if (S_ISSOCK(followed.st_mode)) {
     FailWith(NotAFileReason());
   } else if (IsWrittenDirectly(followed.st_mode)) {
-    OpenDirect();
+    OpenDirect(S_ISFIFO(followed.st_mode), noReader);
   } else if (!S_ISREG(earlier.st_mode)) {
     CreateTemporary(temporary, nullptr);
   } else if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) {
@@ -121,11 +121,15 @@ FileReplacement::~FileReplacement() {
   RemoveTemporary();
 }
 
-bool FileReplacement::OpenDirect() {
+bool FileReplacement::OpenDirect(bool fifo, NoReader noReader) {
   direct_ = true;
-  // Waits, as a shell's redirection does, until a FIFO has a reader.
-  fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd_ < 0) return Fail(errno);
+  // Unless told not to, waits until a FIFO has a reader. Without the wait
+  // the open fails with ENXIO while there is none, and the writes block
+  // again once one reads.
+  const bool noWait = fifo && noReader == NoReader::Fail;
+  fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (noWait ? O_NONBLOCK : 0));
+  if (fd_ < 0) return errno == ENXIO && noWait ? FailWith(NoReaderReason()) : Fail(errno);
+  if (noWait && ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) return Fail(errno);
   // Something else may have come to the path since it was looked at: a
   // regular file is never written into in place.
   struct stat opened {};

@@ -36,11 +36,15 @@ class FileReplacement {
   // How the temporary file is made: unnamed where the file system allows,
   // else named; tests ask for the named one.
   enum class Temporary { Unnamed, Named };
+  // What a FIFO that no program reads yet gets: a wait for a reader, as a
+  // shell's redirection does, or a failure at once (NoReaderReason), for a
+  // caller that must not hang.
+  enum class NoReader { Wait, Fail };
 
   // Creates the temporary file, or opens the FIFO or device. A failure shows
   // in Error(); Write and Commit then return false.
   explicit FileReplacement(const std::filesystem::path& target,
-                           Temporary temporary = Temporary::Unnamed);
+                           Temporary temporary = Temporary::Unnamed, NoReader noReader = NoReader::Wait);
   // Removes the temporary file unless committed.
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
@@ -77,7 +81,7 @@ class FileReplacement {
   static Exchange exchange;
 
  private:
-  bool OpenDirect();
+  bool OpenDirect(bool fifo, NoReader noReader);
   bool OpenStream(int own, mode_t followedMode);
   bool CreateTemporary(Temporary temporary, const struct stat* earlier);
   bool WriteAll(const char* data, std::size_t size);

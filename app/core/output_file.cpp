@@ -52,8 +52,8 @@ class ReplacementSink : public DocumentSink {
 
 std::string WriteOutputFile(const std::filesystem::path& path,
                             const std::function<void(DocumentSink&)>& produce,
-                            ConvertedDocument* kept) {
-  FileReplacement file(path);
+                            ConvertedDocument* kept, FileReplacement::NoReader noReader) {
+  FileReplacement file(path, FileReplacement::Temporary::Unnamed, noReader);
   if (!file.Error().empty()) return file.Error();
   ReplacementSink sink(file);
   try {
@@ -69,7 +69,7 @@ std::string WriteOutputFile(const std::filesystem::path& path,
   if (kept) {
     // A FIFO or device cannot be read back: the document is not kept.
     if (readBack >= 0) document.TakeFile(readBack, file.Size() - 2);
-    *kept = readBack >= 0 ? std::move(document) : ConvertedDocument();
+    *kept = readBack >= 0 ? std::move(document) : ConvertedDocument::NotKept();
   }
   return {};
 }

@@ -8,6 +8,7 @@
 
 #include "app/core/converted_document.h"
 #include "app/core/document_sink.h"
+#include "app/core/file_replacement.h"
 
 namespace quillet {
 
@@ -32,11 +33,13 @@ std::string WriteOutputFile(const std::filesystem::path& path, std::u16string_vi
 // the sink it is given, and CR LF follows; the earlier file is replaced only
 // once the new one is complete. Returns an empty string on success, else why
 // the file could not be written. On success `kept`, if given, receives the
-// document, to be read back from the finished file (nothing, when the path
-// is a FIFO or device, written into directly).
+// document, to be read back from the finished file (NotKept, when the path
+// is a FIFO or device, written into directly). `noReader` says what a FIFO
+// without a reader gets.
 std::string WriteOutputFile(const std::filesystem::path& path,
                             const std::function<void(DocumentSink&)>& produce,
-                            ConvertedDocument* kept = nullptr);
+                            ConvertedDocument* kept = nullptr,
+                            FileReplacement::NoReader noReader = FileReplacement::NoReader::Wait);
 
 // Editor text with every line break (CR LF, lone CR, lone LF) as CR LF, the
 // form in which the editor hands its text over.
