@@ -1,5 +1,6 @@
 #include "app/core/converted_document.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,12 @@
 
 namespace quillet {
 
+namespace {
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+}  // namespace
+
 struct ConvertedDocument::File {
   explicit File(int descriptor) : fd(descriptor) {}
   File(const File&) = delete;
@@ -18,6 +25,8 @@ struct ConvertedDocument::File {
     if (fd >= 0) ::close(fd);
   }
   int fd;
+  bool recorded = false;  // taken's fields hold the file as it was taken
+  struct stat taken {};
 };
 
 ConvertedDocument::ConvertedDocument(std::string bytes)
@@ -40,7 +49,21 @@ ConvertedDocument ConvertedDocument::ForFile() {
 
 void ConvertedDocument::TakeFile(int fd, std::uint64_t size) noexcept {
   file_->fd = fd;
+  file_->recorded = ::fstat(fd, &file_->taken) == 0;
   size_ = size;
+}
+
+ConvertedDocument ConvertedDocument::NotKept() {
+  ConvertedDocument document;
+  document.notKept_ = true;
+  return document;
+}
+
+bool ConvertedDocument::Changed() const {
+  if (!file_ || !file_->recorded) return false;
+  struct stat now {};
+  if (::fstat(file_->fd, &now) != 0) return false;  // reading tells what is wrong
+  return now.st_size != file_->taken.st_size || !SameTime(now.st_mtim, file_->taken.st_mtim);
 }
 
 std::string ConvertedDocument::Read(const std::function<void(std::string_view)>& use) const {
@@ -49,15 +72,19 @@ std::string ConvertedDocument::Read(const std::function<void(std::string_view)>&
     return {};
   }
   if (!file_) return {};
+  if (Changed()) return kChangedReason;
   std::string block(1 << 20, '\0');
   for (std::uint64_t at = 0; at < size_;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size_ - at));
     const ssize_t n = ::pread(file_->fd, block.data(), want, static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return FileErrorReason(n < 0 ? errno : EIO);
+    if (n <= 0) return Changed() ? kChangedReason : FileErrorReason(n < 0 ? errno : EIO);
     use(std::string_view(block.data(), static_cast<std::size_t>(n)));
     at += static_cast<std::uint64_t>(n);
   }
+  // Bytes that changed while they were read have been handed over already;
+  // the caller learns that they are not the document.
+  if (Changed()) return kChangedReason;
   return {};
 }
 

@@ -24,14 +24,26 @@ class ConvertedDocument {
   // The same in two steps, for a file that takes the place of another: all
   // that can fail is done first, so that nothing fails once it has.
   static ConvertedDocument ForFile();
+  // What the file is like now (its size and modification time) is what
+  // Changed() compares with later.
   void TakeFile(int fd, std::uint64_t size) noexcept;
+  // A document that went into a FIFO or device as it was written: nothing
+  // of it is kept.
+  static ConvertedDocument NotKept();
 
   bool empty() const { return size_ == 0; }
   std::uint64_t size() const { return size_; }
+  bool notKept() const { return notKept_; }
+  // Whether another program has written to the kept file since it was
+  // taken (its size or modification time differ; a changed status time
+  // alone, from a rename or chmod, leaves the bytes as they were).
+  bool Changed() const;
 
   // Hands the bytes over in order, a block at a time. Returns an empty
-  // string, or why the file could not be read.
+  // string, or why the file could not be read (kChangedReason when it was
+  // changed before or while it was read).
   std::string Read(const std::function<void(std::string_view)>& use) const;
+  static constexpr char kChangedReason[] = "转换结果文件已被其他程序改动，请再替换一次。";
   // The whole document, decoded. Throws std::runtime_error when the file
   // cannot be read.
   std::u16string Text() const;
@@ -41,6 +53,7 @@ class ConvertedDocument {
   std::shared_ptr<const std::string> bytes_;
   std::shared_ptr<File> file_;
   std::uint64_t size_ = 0;
+  bool notKept_ = false;
 };
 
 }  // namespace quillet
