@@ -1,5 +1,6 @@
 #include "app/ui/background_work.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QMetaObject>
@@ -13,7 +14,29 @@
 
 namespace quillet::ui {
 
+InputBlock::InputBlock() { QCoreApplication::instance()->installEventFilter(this); }
+
+InputBlock::~InputBlock() {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+}
+
+bool InputBlock::eventFilter(QObject*, QEvent* event) {
+  if (event->isInputEvent()) return true;
+  switch (event->type()) {
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void RunWhileWindowsPaint(const std::function<void()>& work) {
+  const InputBlock noInput;
   QEventLoop loop;
   std::exception_ptr failure;
   std::thread worker;
@@ -30,7 +53,7 @@ void RunWhileWindowsPaint(const std::function<void()>& work) {
     work();
     return;
   }
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  loop.exec();
   worker.join();
   if (failure) std::rethrow_exception(failure);
 }

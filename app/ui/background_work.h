@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractEventDispatcher>
+#include <QEvent>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -16,10 +17,24 @@ class ProgressBar;
 
 namespace quillet::ui {
 
+// While it lives, the program's windows take no input: keys, the mouse,
+// touch, shortcuts, drops and input methods are dropped as they come, while
+// painting, timers and a request to close a window go on. (Holding input
+// back instead would hold a window manager's close request too, which the
+// window system counts as input.)
+class InputBlock : public QObject {
+ public:
+  InputBlock();
+  ~InputBlock() override;
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override;
+};
+
 // Runs `work` on a thread of its own while this thread goes on handling
-// painting, timers and posted events (user input waits), and returns once
-// it has ended; an exception it throws is thrown again here. When no thread
-// can be had, the work runs here.
+// painting, timers, posted events and close requests, with input blocked,
+// and returns once it has ended; an exception it throws is thrown again
+// here. When no thread can be had, the work runs here.
 void RunWhileWindowsPaint(const std::function<void()>& work);
 
 // Stops an object's timers while it lives and starts them again, with the

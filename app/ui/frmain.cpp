@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "app/core/codepage936.h"
 #include "app/core/conversion.h"
 #include "app/core/file_replacement.h"
+#include "app/core/fitting_string_sink.h"
 #include "app/core/output_file.h"
 #include "app/core/passes.h"
 #include "app/core/product_settings.h"
@@ -64,6 +66,9 @@ QString LoadIntoEditor(platform::RichTextBox* editor, const QString& path) {
     return outOfMemory;
   }
 }
+
+// Thrown on the conversion's thread to stop it when the window is to close.
+struct ConversionStopped {};
 
 // How much of the document save-as converts at a time.
 constexpr std::size_t kSavePiece = 1 << 20;
@@ -281,6 +286,11 @@ void Frmain::Menuhlp_Click() { ShowHelpWindow(); }
 
 void Frmain::MenuVell_Click() {
   if (RTB->document()->isEmpty()) return;  // the same test as an empty Text(), without a copy
+  // From the first events on, until the conversion has ended, the window
+  // takes no input, and a request to close it stops the conversion.
+  std::optional<InputBlock> noInput(std::in_place);
+  closeRequested_ = false;
+  converting_ = true;
   platform::SetTop(Option1, kOptionHiddenTop);
   platform::SetTop(Option2, kOptionHiddenTop);
   PB1->setVisible(true);
@@ -291,42 +301,56 @@ void Frmain::MenuVell_Click() {
   std::u16string text;
   bool outOfMemory = false;
   try {
-    text = RTB->Text();
+    if (!closeRequested_) text = RTB->Text();
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }
   std::string error;
   QString kept;
-  if (!outOfMemory) {
+  bool notKept = false;  // the document went into a FIFO or device
+  if (!outOfMemory && !closeRequested_) {
     PB1->SetMax(static_cast<float>(kProgressMaximum));
     PB1->SetValue(1);
     platform::DoEvents();
     const OutputOption option = Option1->isChecked() ? OutputOption::PinyinFont : OutputOption::PhoneticField;
     const DictionaryTable& table = table_ ? *table_ : LoadedTable();
-    // The conversion runs beside the window, which goes on painting the bar
-    // and takes no input. The document streams into the file; OutText keeps
-    // it, to be read back from the file. Until a conversion has succeeded,
-    // OutText keeps the earlier result.
+    // The conversion runs beside the window, which goes on painting the bar.
+    // The document streams into the file; OutText keeps it, to be read back
+    // from the file. Until a conversion has succeeded, OutText keeps the
+    // earlier result.
     ConvertedDocument converted;
     bool haveResult = false;
     try {
       ProgressRelay relay(PB1);
       const TimerPause editorLayout(RTB->document()->documentLayout());
       const ProgressValues values(option);
+      const auto stopOnClose = [this] {
+        if (closeRequested_) throw ConversionStopped{};
+      };
       RunWhileWindowsPaint([&] {
+        stopOnClose();
         error = WriteOutputFile(ToFsPath(path), [&](DocumentSink& sink) {
-          Convert(table, text, option, sink,
-                  [&](std::uint64_t units) { relay.Report(values.At(units, text.size())); });
-        }, &converted);
+          Convert(table, text, option, sink, [&](std::uint64_t units) {
+            stopOnClose();
+            relay.Report(values.At(units, text.size()));
+          });
+        }, &converted, FileReplacement::NoReader::Fail);
         haveResult = error.empty();
         if (haveResult) return;
-        // The file could not be written: the result is kept in memory instead.
+        // The file could not be written: the result is kept in memory
+        // instead, while the machine has room for it.
         try {
-          StringSink memory;
-          Convert(table, text, option, memory);
+          FittingStringSink memory(FreeMemory);
+          Convert(table, text, option, memory, [&](std::uint64_t) { stopOnClose(); });
           converted = ConvertedDocument(std::move(memory.Bytes()));
           haveResult = true;
           kept = QStringLiteral("\n转换结果仍可复制到剪贴板或另存为文件。");
+        } catch (const FittingStringSink::DoesNotFit& room) {
+          kept = QStringLiteral("\n转换结果超过 %1 MB，本机现在可用的内存只有 %2 MB，放不下，所以没有保留。\n"
+                                "可以腾出磁盘空间，或在 data/sysset.dat 的第 2 行指定另一个输出文件夹，"
+                                "再替换一次；也可以缩短文本。")
+                     .arg(MegabytesOf(room.held))
+                     .arg(MegabytesOf(room.available));
         } catch (const std::bad_alloc&) {
           kept = QStringLiteral("\n内存不足，转换结果未能保留。");
         }
@@ -334,15 +358,27 @@ void Frmain::MenuVell_Click() {
       relay.Finish();
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
+    } catch (const ConversionStopped&) {
+      // The document went with the unfinished file: the earlier one stays.
     }
-    if (!outOfMemory && haveResult) OutText = std::move(converted);
+    notKept = converted.notKept();
+    if (!outOfMemory && haveResult && !closeRequested_) OutText = std::move(converted);
+  }
+  noInput.reset();
+  converting_ = false;
+  if (closeRequested_) {
+    close();  // the window goes, with no message: the user asked for that
+    return;
   }
   if (outOfMemory) {
     platform::MsgBox(QStringLiteral("内存不足，转换未能完成。\n") + FromU16(path) + QStringLiteral(" 保持原样。"),
                      platform::MsgIcon::Critical);
   } else if (error.empty()) {
     PB1->SetValue(PB1->Max());
-    platform::MsgBox(QStringLiteral("替换结束。文件保存在") + FromU16(path), platform::MsgIcon::Information);
+    platform::MsgBox(notKept ? QStringLiteral("替换结束。文档已写入") + FromU16(path) +
+                                               QStringLiteral("（命名管道或设备），程序没有另外保留一份。")
+                                         : QStringLiteral("替换结束。文件保存在") + FromU16(path),
+                     platform::MsgIcon::Information);
   } else {
     platform::MsgBox(QStringLiteral("输出文件未能写入：") + FromU16(path) + QStringLiteral("\n") +
                          QString::fromStdString(error) + kept,
@@ -354,6 +390,16 @@ void Frmain::MenuVell_Click() {
   PB1->setVisible(false);
   MenuItem(kVellNumber)->setEnabled(true);
   Tbar->SetButtonEnabled(kVellButton, true);
+}
+
+void Frmain::closeEvent(QCloseEvent* event) {
+  if (converting_) {
+    // The conversion stops at its next step; the window closes then.
+    closeRequested_ = true;
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
 }
 
 void Frmain::MenuOpen_Click() {
@@ -375,6 +421,10 @@ void Frmain::MenuOpen_Click() {
 }
 
 void Frmain::MenuSave_Click() {
+  if (const QString why = WhyNoResult(QStringLiteral("另存为")); !why.isEmpty()) {
+    platform::MsgBox(why, platform::MsgIcon::Exclamation);
+    return;
+  }
   CDlg.Filter = QStringLiteral("文本文件(*.rtf)|*.rtf");
   CDlg.ShowSave();
   if (!CDlg.FileName.isEmpty()) {
@@ -392,7 +442,8 @@ void Frmain::MenuSave_Click() {
 void Frmain::SaveTextLines(const ConvertedDocument& text, const QString& fileName) {
   // Every line, the last one too, ends in CR LF; the bytes are code page 936
   // already.
-  FileReplacement file(ToFsPath(fileName.toStdU16String()));
+  FileReplacement file(ToFsPath(fileName.toStdU16String()), FileReplacement::Temporary::Unnamed,
+                       FileReplacement::NoReader::Fail);
   bool lineOpen = false;
   std::string block;
   std::string error = text.Read([&](std::string_view bytes) {
@@ -465,10 +516,24 @@ void Frmain::MenuPaste_Click() {
   }
 }
 
+QString Frmain::WhyNoResult(const QString& use) const {
+  const QString path = FromU16(OutputPath(OutputDir, platform::ProgramFolder().toStdU16String()));
+  if (OutText.notKept())
+    return QStringLiteral("转换结果已直接写入 %1（命名管道或设备），程序没有另外保留一份，所以没有可以%2的内容。\n"
+                          "要%2，请先把它换成普通文件，再替换一次。")
+        .arg(path, use);
+  if (OutText.Changed()) return QStringLiteral("转换结果文件 %1 已被其他程序改动，请再替换一次。").arg(path);
+  return {};
+}
+
 void Frmain::CmdCopy_Click() {
   platform::ClipboardClear();
+  if (const QString why = WhyNoResult(QStringLiteral("复制")); !why.isEmpty()) {
+    platform::MsgBox(why, platform::MsgIcon::Exclamation);
+    return;
+  }
   const std::uint64_t size = OutText.size();
-  const std::optional<std::uint64_t> available = AvailableMemory();
+  const std::optional<std::uint64_t> available = FreeMemory ? FreeMemory() : std::nullopt;
   if (available && !ClipboardCopyFits(size, *available)) {
     // What the copy and a program that pastes it would need.
     const std::uint64_t needed = kClipboardCopies * size + kClipboardMargin;

@@ -5,9 +5,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <atomic>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "app/core/available_memory.h"
 #include "app/core/converted_document.h"
 #include "app/core/dictionary_table.h"
 #include "platform/controls.h"
@@ -74,14 +78,26 @@ class Frmain : public QMainWindow {
   // The converted document, kept for the copy button and save-as.
   ConvertedDocument OutText;
   QString ActiveBox;
+  // How much memory the machine can give now (tests give their own).
+  std::function<std::optional<std::uint64_t>()> FreeMemory = AvailableMemory;
+
+ protected:
+  // A close request while a conversion runs stops it; the window closes once
+  // it has stopped.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void SaveTextLines(const ConvertedDocument& text, const QString& fileName);
+  // Why OutText cannot be used (`use`: what the user wanted to do with it),
+  // or empty.
+  QString WhyNoResult(const QString& use) const;
   void BuildMenus();
   void BuildToolbar();
 
   std::map<int, QAction*> commandNumbers_;
   const DictionaryTable* table_ = nullptr;
+  bool converting_ = false;
+  std::atomic<bool> closeRequested_{false};  // read on the conversion's thread
 };
 
 }  // namespace quillet::ui

@@ -1,8 +1,13 @@
 // Work beside the window thread: the window thread goes on with its timers
 // meanwhile, failures come back to the caller, and a paused object's timers
 // wait and then go on.
+#include <QCloseEvent>
+#include <QWindow>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -24,6 +29,38 @@ TEST(BackgroundWork, WindowThreadRunsItsTimersAndGetsTheFailure) {
   });
   EXPECT_GE(ticks, 5);
   EXPECT_THROW(RunWhileWindowsPaint([] { throw std::runtime_error("x"); }), std::runtime_error);
+}
+
+// While the work runs, keys and clicks are dropped, not held back for later
+// (they would reach whatever window comes next), while a close request goes
+// through.
+TEST(BackgroundWork, InputIsDroppedAndACloseRequestGoesThrough) {
+  QLineEdit edit;
+  edit.show();
+  struct Closing : QWidget {
+    std::atomic<int> closes{0};
+    void closeEvent(QCloseEvent* event) override {
+      ++closes;
+      event->ignore();
+    }
+  } window;
+  window.show();
+  bool typed = false;
+  QObject::connect(&edit, &QLineEdit::textEdited, [&] { typed = true; });
+  QCoreApplication::postEvent(&edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+  QCoreApplication::postEvent(window.windowHandle(), new QCloseEvent);
+  RunWhileWindowsPaint([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (window.closes == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  });
+  EXPECT_EQ(window.closes, 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(edit.text(), QString());
+  EXPECT_FALSE(typed);
+  // Afterwards, input goes through again.
+  QCoreApplication::postEvent(&edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(edit.text(), QStringLiteral("a"));
 }
 
 TEST(BackgroundWork, PausedTimersWaitThenGoOn) {

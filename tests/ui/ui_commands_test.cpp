@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "app/core/codepage936.h"
 #include "app/core/conversion.h"
 #include "app/core/dictionary_table.h"
+#include "app/core/fitting_string_sink.h"
 #include "app/ui/frmain.h"
 #include "app/ui/mod_parameter.h"
 #include "platform/forms.h"
@@ -412,6 +414,146 @@ TEST_F(Commands, CopyThatMemoryCannotHoldIsRefused) {
   EXPECT_EQ(dialogs.messages[0].icon, platform::MsgIcon::Exclamation);
   EXPECT_EQ(platform::ClipboardGetText(), QString());
   EXPECT_EQ(w->OutText.size(), size);
+}
+
+// When pyoutput.rtf cannot be written, the document is built in memory only
+// while the machine has room for it: a document that does not fit is not
+// kept, and the message says what to do instead; without a figure for the
+// memory nothing is refused.
+TEST_F(Commands, DocumentKeptInMemoryOnlyWhereItFits) {
+  ui::OutputDir = (Folder() + "/no such folder").toStdU16String();
+  Frmain* w = OpenMainWindow();
+  std::string text = "begin";
+  for (int i = 0; i < 4000; ++i) text += "中";  // a second-option document of 2.7 MB
+  OpenFile(w, text + "end");
+  w->Option2->click();
+  const ConvertedDocument earlier(std::string("earlier"));
+  w->OutText = earlier;
+  const std::uint64_t available = FittingStringSink::kRoomLeft + (std::uint64_t{2} << 20);
+  w->FreeMemory = [&] { return std::optional<std::uint64_t>(available); };
+  w->MenuVell_Click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text,
+            QStringLiteral("输出文件未能写入：") + Folder() +
+                "/no such folder/pyoutput.rtf\n文件或文件夹不存在。\n"
+                "转换结果超过 2 MB，本机现在可用的内存只有 258 MB，放不下，所以没有保留。\n"
+                "可以腾出磁盘空间，或在 data/sysset.dat 的第 2 行指定另一个输出文件夹，再替换一次；也可以缩短文本。");
+  EXPECT_EQ(w->OutText.Text(), u"earlier");
+  EXPECT_TRUE(w->MenuVell->isEnabled());
+
+  w->FreeMemory = [] { return std::optional<std::uint64_t>(); };
+  w->MenuVell_Click();
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_TRUE(dialogs.messages[1].text.endsWith(QStringLiteral("转换结果仍可复制到剪贴板或另存为文件。")));
+  EXPECT_GT(w->OutText.size(), std::uint64_t{2} << 20);
+}
+
+// pyoutput.rtf as a FIFO: without a reader it is not waited on, and the
+// document is kept in memory instead; with one, the document goes into it,
+// the box says so, and copy and save-as say why they have nothing.
+TEST_F(Commands, FifoAsTheOutputFile) {
+  const QByteArray fifo = QFile::encodeName(InFolder("pyoutput.rtf"));
+  ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+  const QString path = InFolder("pyoutput.rtf");
+  Frmain* w = OpenMainWindow();
+  OpenFile(w, "begin字end");
+  const std::u16string expected = Convert(LoadedTable(), u"begin字end", OutputOption::PinyinFont);
+
+  w->MenuVell_Click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("输出文件未能写入：") + path +
+                                          "\n这是一个命名管道，现在没有程序读取它，所以没有写入。\n"
+                                          "转换结果仍可复制到剪贴板或另存为文件。");
+  EXPECT_EQ(w->OutText.Text(), expected);
+
+  // A reader: the document (far under a pipe's buffer) waits in the FIFO.
+  const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  w->MenuVell_Click();
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_EQ(dialogs.messages[1].text,
+            QStringLiteral("替换结束。文档已写入") + path + QStringLiteral("（命名管道或设备），程序没有另外保留一份。"));
+  EXPECT_EQ(dialogs.messages[1].icon, platform::MsgIcon::Information);
+  std::string read(1 << 16, '\0');
+  const ssize_t n = ::read(reader, read.data(), read.size());
+  ::close(reader);
+  EXPECT_EQ(read.substr(0, n > 0 ? static_cast<std::size_t>(n) : 0), EncodeCp936(expected) + "\r\n");
+  EXPECT_TRUE(w->OutText.notKept());
+
+  platform::ClipboardSetText(QStringLiteral("old"));
+  w->CmdCopy_Click();
+  w->MenuSave_Click();
+  ASSERT_EQ(dialogs.messages.size(), 4u);
+  for (const auto& [message, use] : {std::pair{dialogs.messages[2], "复制"}, {dialogs.messages[3], "另存为"}}) {
+    EXPECT_EQ(message.text, QStringLiteral("转换结果已直接写入 %1（命名管道或设备），程序没有另外保留一份，所以没有可以%2的内容。\n"
+                                           "要%2，请先把它换成普通文件，再替换一次。")
+                                .arg(path, QString::fromUtf8(use)));
+    EXPECT_EQ(message.icon, platform::MsgIcon::Exclamation);
+  }
+  EXPECT_EQ(platform::ClipboardGetText(), QString());
+  EXPECT_TRUE(dialogs.saveFilters.empty());  // no file name was asked for
+
+  // Save-as into a FIFO without a reader does not wait either.
+  w->OutText = ConvertedDocument(std::string("x"));
+  dialogs.saveAnswers.push_back(path);
+  w->MenuSave_Click();
+  ASSERT_EQ(dialogs.messages.size(), 5u);
+  EXPECT_EQ(dialogs.messages[4].text,
+            "文件未能保存：" + path + "\n这是一个命名管道，现在没有程序读取它，所以没有写入。");
+}
+
+// pyoutput.rtf rewritten by another program after the conversion: copy and
+// save-as say so instead of handing on its bytes or blaming the disk. A
+// rename or chmod leaves the bytes as they were: the result is still used.
+TEST_F(Commands, ResultChangedByAnotherProgramIsNotUsed) {
+  enum class Change { Shorter, Longer, SameSizeLater, ModeOnly };
+  for (const Change change : {Change::Shorter, Change::Longer, Change::SameSizeLater, Change::ModeOnly}) {
+    dialogs = {};
+    Frmain* w = OpenMainWindow();
+    OpenFile(w, "begin字end");
+    w->MenuVell_Click();
+    const std::u16string result = w->OutText.Text();
+    const std::string file = ReadBytes(InFolder("pyoutput.rtf"));
+    const QByteArray name = QFile::encodeName(InFolder("pyoutput.rtf"));
+    if (change == Change::ModeOnly) {
+      ASSERT_EQ(::chmod(name.constData(), 0600), 0);
+    } else {
+      // In place, as an editor that does not replace files writes.
+      const std::string other = change == Change::Shorter  ? "{\\rtf1 other}"
+                                : change == Change::Longer ? file + file
+                                                           : std::string(file.size(), 'x');
+      const int fd = ::open(name.constData(), O_WRONLY | O_TRUNC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::write(fd, other.data(), other.size()), static_cast<ssize_t>(other.size()));
+      if (change == Change::SameSizeLater) {
+        const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};  // a write seconds on
+        ASSERT_EQ(::futimens(fd, later), 0);
+      }
+      ::close(fd);
+    }
+    platform::ClipboardSetText(QStringLiteral("old"));
+    w->CmdCopy_Click();
+    dialogs.saveAnswers.push_back(InFolder("saved.rtf"));
+    w->MenuSave_Click();
+    if (change == Change::ModeOnly) {
+      EXPECT_EQ(dialogs.messages.size(), 1u);
+      EXPECT_EQ(platform::ClipboardGetText().toStdU16String(), result);
+      EXPECT_NE(ReadBytes(InFolder("saved.rtf")), "<missing>");
+    } else {
+      const QString changed = QStringLiteral("转换结果文件 ") + InFolder("pyoutput.rtf") +
+                              QStringLiteral(" 已被其他程序改动，请再替换一次。");
+      ASSERT_EQ(dialogs.messages.size(), 3u) << static_cast<int>(change);
+      EXPECT_EQ(dialogs.messages[1].text, changed);
+      EXPECT_EQ(dialogs.messages[2].text, changed);
+      EXPECT_EQ(platform::ClipboardGetText(), QString());
+      EXPECT_EQ(ReadBytes(InFolder("saved.rtf")), "<missing>");
+      // The document still holds the size it was written with; reading it
+      // says the same.
+      EXPECT_EQ(w->OutText.Read([](std::string_view) {}), ConvertedDocument::kChangedReason);
+    }
+    QFile::remove(InFolder("saved.rtf"));
+    w->close();
+  }
 }
 
 TEST_F(Commands, FontDialogConfirmedAndCancelled) {

@@ -2,6 +2,10 @@
 // toolbar dispatch, exit, help and about.
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QWindow>
+#include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <QMenuBar>
 #include <QPointer>
@@ -182,6 +186,44 @@ TEST_F(MainWindow, ExitClosesWithoutAsking) {
     EXPECT_TRUE(w.isNull()) << way;
   }
   EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// A close request from the window system while a conversion runs, or in the
+// instant between the click and the conversion's start, stops it and closes
+// the window, with no message; the earlier pyoutput.rtf stays and nothing is
+// left beside it.
+TEST_F(MainWindow, CloseDuringAConversionStopsItAndCloses) {
+  std::string text = "begin";
+  for (int i = 0; i < 60000; ++i) text += "我们是中国人，银行在前面。\n";
+  WriteBytes(InFolder("in.txt"), Cp936(text + "end"));
+  for (const bool midway : {false, true}) {
+    dialogs = {};
+    QPointer<Frmain> w = OpenMainWindow();
+    dialogs.openAnswers.push_back(InFolder("in.txt"));
+    w->MenuOpen_Click();
+    WriteBytes(InFolder("pyoutput.rtf"), "earlier");
+    const QStringList before = QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    // As the window system hands it over: to the window, posted.
+    auto requestClose = [&] { QCoreApplication::postEvent(w->windowHandle(), new QCloseEvent); };
+    float highest = 0;
+    bool posted = false;
+    QObject::connect(w->PB1, &QProgressBar::valueChanged, w, [&](int) {
+      highest = std::max(highest, w->PB1->Value());
+      if (midway && !posted && w->PB1->Value() > 1) {
+        posted = true;
+        requestClose();
+      }
+    });
+    if (!midway) QTimer::singleShot(0, w, requestClose);  // runs at the first events
+    w->MenuVell_Click();
+    Settle();
+    EXPECT_TRUE(w.isNull()) << midway;
+    EXPECT_TRUE(dialogs.messages.empty()) << midway;
+    EXPECT_TRUE(ReadBytes(InFolder("pyoutput.rtf")) == "earlier") << midway;
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before) << midway;
+    EXPECT_EQ(posted, midway);
+    EXPECT_LT(highest, 168000) << midway;
+  }
 }
 
 TEST_F(MainWindow, HelpIsOneModelessWindowNotReloadedWhileOpen) {
