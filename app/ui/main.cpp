@@ -8,6 +8,8 @@
 int main(int argc, char** argv) {
   // A file size limit is reported as a failed write, not a killed program.
   std::signal(SIGXFSZ, SIG_IGN);
+  // So is a FIFO whose reader goes away while the document is written.
+  std::signal(SIGPIPE, SIG_IGN);
   QApplication app(argc, argv);
   if (!platform::UseChineseQtTexts())
     qWarning("qtbase_zh_CN.qm not found (package qt6-translations-l10n): Qt's dialogs stay English");
