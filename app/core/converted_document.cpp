@@ -30,7 +30,12 @@ struct ConvertedDocument::File {
 };
 
 ConvertedDocument::ConvertedDocument(std::string bytes)
-    : bytes_(std::make_shared<const std::string>(std::move(bytes))), size_(bytes_->size()) {}
+    : ConvertedDocument(std::vector<std::string>{std::move(bytes)}) {}
+
+ConvertedDocument::ConvertedDocument(std::vector<std::string> blocks)
+    : blocks_(std::make_shared<const std::vector<std::string>>(std::move(blocks))) {
+  for (const std::string& block : *blocks_) size_ += block.size();
+}
 
 ConvertedDocument::ConvertedDocument(std::u16string_view text)
     : ConvertedDocument(EncodeCp936(text)) {}
@@ -67,8 +72,8 @@ bool ConvertedDocument::Changed() const {
 }
 
 std::string ConvertedDocument::Read(const std::function<void(std::string_view)>& use) const {
-  if (bytes_) {
-    use(*bytes_);
+  if (blocks_) {
+    for (const std::string& block : *blocks_) use(block);
     return {};
   }
   if (!file_) return {};

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillet {
 
@@ -16,6 +17,8 @@ class ConvertedDocument {
  public:
   ConvertedDocument() = default;
   explicit ConvertedDocument(std::string bytes);
+  // The bytes of the blocks, one after another.
+  explicit ConvertedDocument(std::vector<std::string> blocks);
   // The text in code page 936.
   explicit ConvertedDocument(std::u16string_view text);
   // The first `size` bytes of an open file, which the document keeps open
@@ -50,7 +53,7 @@ class ConvertedDocument {
 
  private:
   struct File;
-  std::shared_ptr<const std::string> bytes_;
+  std::shared_ptr<const std::vector<std::string>> blocks_;
   std::shared_ptr<File> file_;
   std::uint64_t size_ = 0;
   bool notKept_ = false;

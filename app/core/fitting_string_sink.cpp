@@ -8,17 +8,19 @@ FittingStringSink::FittingStringSink(std::function<std::optional<std::uint64_t>(
     : available_(std::move(available)) {}
 
 void FittingStringSink::Append(std::string_view bytes) {
-  const std::uint64_t wanted = std::uint64_t{bytes_.size()} + bytes.size();
-  if (wanted > bytes_.capacity()) {
-    // The block doubles, as a string's does; the old one, already counted
-    // as taken, goes once the bytes have moved.
-    const std::uint64_t grown = std::max<std::uint64_t>({wanted, 2 * std::uint64_t{bytes_.capacity()}, kFirstBlock});
-    const std::optional<std::uint64_t> available = available_ ? available_() : std::nullopt;
-    if (available && (grown > *available || *available - grown < kRoomLeft))
-      throw DoesNotFit{bytes_.size(), grown, *available};
-    bytes_.reserve(static_cast<std::size_t>(grown));
+  while (!bytes.empty()) {
+    if (blocks_.empty() || blocks_.back().size() == kBlockSize) {
+      const std::optional<std::uint64_t> available = available_ ? available_() : std::nullopt;
+      if (available && (*available < kRoomLeft || *available - kRoomLeft < kBlockSize))
+        throw DoesNotFit{held_};
+      blocks_.emplace_back().reserve(kBlockSize);
+    }
+    std::string& block = blocks_.back();
+    const std::size_t taken = std::min(bytes.size(), kBlockSize - block.size());
+    block.append(bytes.substr(0, taken));
+    bytes.remove_prefix(taken);
+    held_ += taken;
   }
-  bytes_.append(bytes);
 }
 
 }  // namespace quillet

@@ -1,6 +1,7 @@
 // Keeps a whole document in memory, but only while the machine has room for
 // it: the document's size is known only once it has been converted, so the
-// room is looked at each time the block that holds it must grow.
+// room is looked at before each block of it is taken. The blocks are never
+// moved or joined, so the document takes its own size and no more.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/core/document_sink.h"
 
@@ -15,28 +17,26 @@ namespace quillet {
 
 class FittingStringSink : public DocumentSink {
  public:
-  // Thrown by Append, which stops the conversion, when the larger block and
+  // Thrown by Append, which stops the conversion, when the next block and
   // kRoomLeft do not fit in the memory available now.
   struct DoesNotFit {
-    std::uint64_t held;       // document bytes taken so far
-    std::uint64_t needed;     // the larger block
-    std::uint64_t available;  // what the machine had
+    std::uint64_t held;  // document bytes taken so far
   };
 
   // `available` tells how much memory the machine can give now; when it
-  // cannot tell, the block grows unchecked.
+  // cannot tell, nothing is refused.
   explicit FittingStringSink(std::function<std::optional<std::uint64_t>()> available);
   void Append(std::string_view bytes) override;
-  std::string& Bytes() { return bytes_; }
+  std::vector<std::string>& Blocks() { return blocks_; }
 
   // Room left beside the document for everything else.
   static constexpr std::uint64_t kRoomLeft = std::uint64_t{256} << 20;
-  // The first block.
-  static constexpr std::size_t kFirstBlock = std::size_t{1} << 20;
+  static constexpr std::size_t kBlockSize = std::size_t{16} << 20;
 
  private:
   std::function<std::optional<std::uint64_t>()> available_;
-  std::string bytes_;
+  std::vector<std::string> blocks_;
+  std::uint64_t held_ = 0;
 };
 
 }  // namespace quillet

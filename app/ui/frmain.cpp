@@ -342,15 +342,14 @@ void Frmain::MenuVell_Click() {
         try {
           FittingStringSink memory(FreeMemory);
           Convert(table, text, option, memory, [&](std::uint64_t) { stopOnClose(); });
-          converted = ConvertedDocument(std::move(memory.Bytes()));
+          converted = ConvertedDocument(std::move(memory.Blocks()));
           haveResult = true;
           kept = QStringLiteral("\n转换结果仍可复制到剪贴板或另存为文件。");
         } catch (const FittingStringSink::DoesNotFit& room) {
-          kept = QStringLiteral("\n转换结果超过 %1 MB，本机现在可用的内存只有 %2 MB，放不下，所以没有保留。\n"
+          kept = QStringLiteral("\n转换结果超过 %1 MB，本机内存放不下，所以没有保留。\n"
                                 "可以腾出磁盘空间，或在 data/sysset.dat 的第 2 行指定另一个输出文件夹，"
                                 "再替换一次；也可以缩短文本。")
-                     .arg(MegabytesOf(room.held))
-                     .arg(MegabytesOf(room.available));
+                     .arg(MegabytesOf(room.held));
         } catch (const std::bad_alloc&) {
           kept = QStringLiteral("\n内存不足，转换结果未能保留。");
         }

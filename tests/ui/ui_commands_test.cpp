@@ -424,19 +424,24 @@ TEST_F(Commands, DocumentKeptInMemoryOnlyWhereItFits) {
   ui::OutputDir = (Folder() + "/no such folder").toStdU16String();
   Frmain* w = OpenMainWindow();
   std::string text = "begin";
-  for (int i = 0; i < 4000; ++i) text += "中";  // a second-option document of 2.7 MB
+  for (int i = 0; i < 30000; ++i) text += "中";  // a second-option document of 20 MB
   OpenFile(w, text + "end");
   w->Option2->click();
-  const ConvertedDocument earlier(std::string("earlier"));
-  w->OutText = earlier;
-  const std::uint64_t available = FittingStringSink::kRoomLeft + (std::uint64_t{2} << 20);
-  w->FreeMemory = [&] { return std::optional<std::uint64_t>(available); };
+  w->OutText = ConvertedDocument(std::string("earlier"));
+  // Room for one block and what is left beside it; each block taken takes
+  // its room.
+  std::uint64_t available = FittingStringSink::kRoomLeft + FittingStringSink::kBlockSize + 1;
+  w->FreeMemory = [&] {
+    const std::uint64_t now = available;
+    available -= std::min<std::uint64_t>(available, FittingStringSink::kBlockSize);
+    return std::optional<std::uint64_t>(now);
+  };
   w->MenuVell_Click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text,
             QStringLiteral("输出文件未能写入：") + Folder() +
                 "/no such folder/pyoutput.rtf\n文件或文件夹不存在。\n"
-                "转换结果超过 2 MB，本机现在可用的内存只有 258 MB，放不下，所以没有保留。\n"
+                "转换结果超过 16 MB，本机内存放不下，所以没有保留。\n"
                 "可以腾出磁盘空间，或在 data/sysset.dat 的第 2 行指定另一个输出文件夹，再替换一次；也可以缩短文本。");
   EXPECT_EQ(w->OutText.Text(), u"earlier");
   EXPECT_TRUE(w->MenuVell->isEnabled());
@@ -445,7 +450,8 @@ TEST_F(Commands, DocumentKeptInMemoryOnlyWhereItFits) {
   w->MenuVell_Click();
   ASSERT_EQ(dialogs.messages.size(), 2u);
   EXPECT_TRUE(dialogs.messages[1].text.endsWith(QStringLiteral("转换结果仍可复制到剪贴板或另存为文件。")));
-  EXPECT_GT(w->OutText.size(), std::uint64_t{2} << 20);
+  EXPECT_GT(w->OutText.size(), FittingStringSink::kBlockSize);
+  EXPECT_EQ(w->OutText.Text(), Convert(LoadedTable(), U(text + "end"), OutputOption::PhoneticField));
 }
 
 // pyoutput.rtf as a FIFO: without a reader it is not waited on, and the
