@@ -374,10 +374,9 @@ void Frmain::MenuVell_Click() {
                      platform::MsgIcon::Critical);
   } else if (error.empty()) {
     PB1->SetValue(PB1->Max());
-    platform::MsgBox(notKept ? QStringLiteral("替换结束。文档已写入") + FromU16(path) +
-                                               QStringLiteral("（命名管道或设备），程序没有另外保留一份。")
-                                         : QStringLiteral("替换结束。文件保存在") + FromU16(path),
-                     platform::MsgIcon::Information);
+    const QString done = notKept ? QStringLiteral("替换结束。文档已写入%1（命名管道或设备），程序没有另外保留一份。")
+                                 : QStringLiteral("替换结束。文件保存在%1");
+    platform::MsgBox(done.arg(FromU16(path)), platform::MsgIcon::Information);
   } else {
     platform::MsgBox(QStringLiteral("输出文件未能写入：") + FromU16(path) + QStringLiteral("\n") +
                          QString::fromStdString(error) + kept,
