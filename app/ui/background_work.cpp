@@ -1,6 +1,9 @@
 #include "app/ui/background_work.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QWidget>
+#include <QWindow>
 #include <QEvent>
 #include <QEventLoop>
 #include <QMetaObject>
@@ -14,14 +17,29 @@
 
 namespace quillet::ui {
 
-InputBlock::InputBlock() { QCoreApplication::instance()->installEventFilter(this); }
-
 InputBlock::~InputBlock() {
   if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
 }
 
-bool InputBlock::eventFilter(QObject*, QEvent* event) {
-  if (event->isInputEvent()) return true;
+namespace {
+
+// Whether the target is part of a modal window opened meanwhile (a message
+// box that something else shows), which must take input to be closed.
+bool InOpenedModalWindow(QObject* target) {
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (!modal) return false;
+  if (const auto* widget = qobject_cast<QWidget*>(target)) return widget->window() == modal;
+  return target == modal->windowHandle();
+}
+
+}  // namespace
+
+InputBlock::InputBlock() : modalAtStart_(QApplication::activeModalWidget()) {
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool InputBlock::eventFilter(QObject* target, QEvent* event) {
+  bool input = event->isInputEvent();
   switch (event->type()) {
     case QEvent::Shortcut:
     case QEvent::ShortcutOverride:
@@ -29,10 +47,13 @@ bool InputBlock::eventFilter(QObject*, QEvent* event) {
     case QEvent::DragMove:
     case QEvent::Drop:
     case QEvent::InputMethod:
-      return true;
+      input = true;
+      break;
     default:
-      return false;
+      break;
   }
+  if (!input) return false;
+  return QApplication::activeModalWidget() == modalAtStart_ || !InOpenedModalWindow(target);
 }
 
 void RunWhileWindowsPaint(const std::function<void()>& work) {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -21,7 +22,8 @@ namespace quillet::ui {
 // touch, shortcuts, drops and input methods are dropped as they come, while
 // painting, timers and a request to close a window go on. (Holding input
 // back instead would hold a window manager's close request too, which the
-// window system counts as input.)
+// window system counts as input.) A modal window that opens meanwhile takes
+// its input, so that it can be closed.
 class InputBlock : public QObject {
  public:
   InputBlock();
@@ -29,6 +31,9 @@ class InputBlock : public QObject {
 
  protected:
   bool eventFilter(QObject* target, QEvent* event) override;
+
+ private:
+  QPointer<QWidget> modalAtStart_;
 };
 
 // Runs `work` on a thread of its own while this thread goes on handling

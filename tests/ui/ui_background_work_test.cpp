@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QWindow>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -61,6 +62,33 @@ TEST(BackgroundWork, InputIsDroppedAndACloseRequestGoesThrough) {
   QCoreApplication::postEvent(&edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
   QCoreApplication::processEvents();
   EXPECT_EQ(edit.text(), QStringLiteral("a"));
+}
+
+// A modal window that something else opens while the work runs (a message
+// box) takes input, or nobody could close it.
+TEST(BackgroundWork, AModalWindowOpenedMeanwhileTakesInput) {
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic<bool> closed{false};
+  QString typed;
+  QTimer::singleShot(0, [&] {
+    QDialog dialog;
+    auto* edit = new QLineEdit(&dialog);
+    QTimer::singleShot(0, edit, [&] {
+      QCoreApplication::postEvent(edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+      QCoreApplication::postEvent(&dialog, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+    QTimer::singleShot(5000, &dialog, &QDialog::reject);  // should the keys not get through
+    dialog.exec();
+    typed = edit->text();
+    closed = true;
+  });
+  RunWhileWindowsPaint([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!closed && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  });
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(typed, QStringLiteral("a"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "closed by its Escape key";
 }
 
 TEST(BackgroundWork, PausedTimersWaitThenGoOn) {
