@@ -257,8 +257,8 @@ bool FileReplacement::Commit(int* readBack) {
   if (!problems.empty()) {
     // Committed, but not as a commit should be: said as a failure that
     // tells what is in place and what was left.
-    if (kept >= 0) ::close(kept);
     error_ = "新文档已在 " + target_.native() + "，但" + problems + "。";
+    if (readBack) *readBack = kept;
     return false;
   }
   if (readBack) *readBack = kept;

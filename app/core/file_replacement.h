@@ -62,11 +62,15 @@ class FileReplacement {
   // way fails it too, the earlier file kept. Should the earlier file not be
   // removed, or the folder not synced, once the new file is in its place,
   // the commit fails (false) with an Error() that says what is in place and
-  // what was left.
+  // what was left; Placed() is then true, and `readBack` is given as on
+  // success.
   // Call at most once. With `readBack`, it receives a descriptor of the
   // finished file, open for reading, which the caller closes; -1 when the
   // bytes went into a FIFO or device, which cannot be read back.
   bool Commit(int* readBack = nullptr);
+  // Whether the new file stands at the path (or the bytes went into the
+  // FIFO or device there), even where the commit then failed.
+  bool Placed() const { return committed_; }
   // Bytes written so far.
   std::uint64_t Size() const { return size_; }
   // Why it failed (FileErrorReason, UTF-8); empty while all is well.

@@ -52,7 +52,8 @@ class ReplacementSink : public DocumentSink {
 
 std::string WriteOutputFile(const std::filesystem::path& path,
                             const std::function<void(DocumentSink&)>& produce,
-                            ConvertedDocument* kept, FileReplacement::NoReader noReader) {
+                            ConvertedDocument* kept, FileReplacement::NoReader noReader, bool* placed) {
+  if (placed) *placed = false;
   FileReplacement file(path, FileReplacement::Temporary::Unnamed, noReader);
   if (!file.Error().empty()) return file.Error();
   ReplacementSink sink(file);
@@ -65,13 +66,15 @@ std::string WriteOutputFile(const std::filesystem::path& path,
   // Nothing may fail once the file has taken the earlier one's place.
   ConvertedDocument document = kept ? ConvertedDocument::ForFile() : ConvertedDocument();
   int readBack = -1;
-  if (!file.Commit(kept ? &readBack : nullptr)) return file.Error();
+  const bool committed = file.Commit(kept ? &readBack : nullptr);
+  if (!file.Placed()) return file.Error();
+  if (placed) *placed = true;
   if (kept) {
     // A FIFO or device cannot be read back: the document is not kept.
     if (readBack >= 0) document.TakeFile(readBack, file.Size() - 2);
     *kept = readBack >= 0 ? std::move(document) : ConvertedDocument::NotKept();
   }
-  return {};
+  return committed ? std::string() : file.Error();
 }
 
 std::u16string WithCrLfLineBreaks(std::u16string_view text) {

@@ -35,11 +35,15 @@ std::string WriteOutputFile(const std::filesystem::path& path, std::u16string_vi
 // the file could not be written. On success `kept`, if given, receives the
 // document, to be read back from the finished file (NotKept, when the path
 // is a FIFO or device, written into directly). `noReader` says what a FIFO
-// without a reader gets.
+// without a reader gets. `placed`, if given, tells whether the new document
+// stands at the path: it can, with a reason returned, where the earlier file
+// could not be removed or the folder synced afterwards (`kept` is then
+// filled as on success).
 std::string WriteOutputFile(const std::filesystem::path& path,
                             const std::function<void(DocumentSink&)>& produce,
                             ConvertedDocument* kept = nullptr,
-                            FileReplacement::NoReader noReader = FileReplacement::NoReader::Wait);
+                            FileReplacement::NoReader noReader = FileReplacement::NoReader::Wait,
+                            bool* placed = nullptr);
 
 // Editor text with every line break (CR LF, lone CR, lone LF) as CR LF, the
 // form in which the editor hands its text over.

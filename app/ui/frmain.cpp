@@ -308,6 +308,7 @@ void Frmain::MenuVell_Click() {
   std::string error;
   QString kept;
   bool notKept = false;  // the document went into a FIFO or device
+  bool placed = false;   // the new document stands at the path
   if (!outOfMemory && !closeRequested_) {
     PB1->SetMax(static_cast<float>(kProgressMaximum));
     PB1->SetValue(1);
@@ -334,8 +335,8 @@ void Frmain::MenuVell_Click() {
             stopOnClose();
             relay.Report(values.At(units, text.size()));
           });
-        }, &converted, FileReplacement::NoReader::Fail);
-        haveResult = error.empty();
+        }, &converted, FileReplacement::NoReader::Fail, &placed);
+        haveResult = placed;
         if (haveResult) return;
         // The file could not be written: the result is kept in memory
         // instead, while the machine has room for it.
@@ -372,11 +373,13 @@ void Frmain::MenuVell_Click() {
   if (outOfMemory) {
     platform::MsgBox(QStringLiteral("内存不足，转换未能完成。\n") + FromU16(path) + QStringLiteral(" 保持原样。"),
                      platform::MsgIcon::Critical);
-  } else if (error.empty()) {
+  } else if (placed) {
     PB1->SetValue(PB1->Max());
     const QString done = notKept ? QStringLiteral("替换结束。文档已写入%1（命名管道或设备），程序没有另外保留一份。")
                                  : QStringLiteral("替换结束。文件保存在%1");
-    platform::MsgBox(done.arg(FromU16(path)), platform::MsgIcon::Information);
+    // In place, but the earlier file or the folder's sync was left undone.
+    if (error.empty()) platform::MsgBox(done.arg(FromU16(path)), platform::MsgIcon::Information);
+    else platform::MsgBox(done.arg(FromU16(path)) + u'\n' + QString::fromStdString(error), platform::MsgIcon::Exclamation);
   } else {
     platform::MsgBox(QStringLiteral("输出文件未能写入：") + FromU16(path) + QStringLiteral("\n") +
                          QString::fromStdString(error) + kept,
