@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <queue>
 #include <system_error>
 #include <thread>
@@ -1034,11 +1035,15 @@ void FastEngine::Run(TextSource& source, DocumentSink& sink, const UnitsDone& do
       fail();
     }
   };
+  // A thread that cannot be started, for want of a thread or of the memory
+  // for its state, leaves the work to those that started, or to this one:
+  // what runs short later fails there as every allocation does.
   std::vector<std::thread> threads;
+  threads.reserve(workers);
   try {
     for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work);
   } catch (const std::system_error&) {
-    // The system gives no more threads: those that started do the work.
+  } catch (const std::bad_alloc&) {
   }
   if (threads.empty()) {  // no thread to be had: all here
     here();
@@ -1047,7 +1052,7 @@ void FastEngine::Run(TextSource& source, DocumentSink& sink, const UnitsDone& do
   std::thread reading;
   try {
     reading = std::thread(read);
-  } catch (const std::system_error&) {
+  } catch (...) {
     // No thread to read with: the workers stop, and all is done here.
     {
       std::lock_guard<std::mutex> lock(mutex);
