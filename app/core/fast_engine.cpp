@@ -28,6 +28,14 @@ namespace {
 
 constexpr std::size_t kUnits = 0x10000;
 
+// The documents of converted stretches that wait to be joined hold no more
+// than this between them (but for the one the joiner waits for): a stretch
+// of the second option can make megabytes.
+constexpr std::size_t kWaitingBytes = 16 << 20;
+// A stretch's buffers larger than this are given back once it is joined,
+// rather than kept for the next stretch in its slot.
+constexpr std::size_t kKeptBytes = 1 << 20;
+
 }  // namespace
 
 struct FastEngine::Scratch {
@@ -945,7 +953,11 @@ void FastEngine::Run(TextSource& source, DocumentSink& sink, const UnitsDone& do
   struct Slot {
     Handed stretch;
     Converted converted;
+    std::size_t bytes = 0;  // what converted holds
     bool ready = false;
+  };
+  auto bytesOf = [](const Converted& c) {
+    return c.bytes.capacity() + c.pretail.capacity() * sizeof(char16_t);
   };
   std::vector<Slot> slots(window);
   std::mutex mutex;
@@ -956,6 +968,7 @@ void FastEngine::Run(TextSource& source, DocumentSink& sink, const UnitsDone& do
   std::size_t taken = 0;     // stretches taken by a worker
   std::size_t written = 0;   // stretches joined and handed on
   std::size_t idle = 0;      // workers waiting for a stretch
+  std::size_t waiting = 0;   // bytes of the stretches converted and not yet joined
   bool exhausted = false;    // every stretch has been placed
   std::exception_ptr failure;
   bool stop = false;
@@ -971,8 +984,11 @@ void FastEngine::Run(TextSource& source, DocumentSink& sink, const UnitsDone& do
   };
   // A stretch may be taken once the stretch of its flow before it is done:
   // a flow's stretches are converted one after another.
+  // Nor while the documents waiting to be joined are many, unless the joiner
+  // waits for this one.
   auto takeable = [&] {
     if (taken == produced) return false;
+    if (waiting >= kWaitingBytes && taken != written) return false;
     const Handed& next = slots[taken % window].stretch;
     return !next.flow || next.flow->next == next.index;
   };
@@ -1000,6 +1016,8 @@ void FastEngine::Run(TextSource& source, DocumentSink& sink, const UnitsDone& do
         if (stop) return;
         Slot& slot = slots[k % window];
         std::swap(slot.converted, converted);
+        slot.bytes = bytesOf(slot.converted);
+        waiting += slot.bytes;
         slot.ready = true;
         if (k == written) toJoin.notify_one();
       }
@@ -1072,10 +1090,16 @@ void FastEngine::Run(TextSource& source, DocumentSink& sink, const UnitsDone& do
         if (stop || !slot.ready) break;
       }
       joiner.Take(slot.converted);
+      if (bytesOf(slot.converted) > kKeptBytes) {
+        Converted released;  // assigning an empty string would keep the buffer
+        std::swap(slot.converted, released);
+      }
       std::lock_guard<std::mutex> lock(mutex);
       slot.ready = false;
+      waiting -= slot.bytes;
       ++written;
       room.notify_one();
+      if (idle > 0 && takeable()) toWork.notify_one();
     }
     bool failed;
     {
