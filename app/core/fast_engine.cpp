@@ -33,8 +33,9 @@ constexpr std::size_t kUnits = 0x10000;
 // of the second option can make megabytes.
 constexpr std::size_t kWaitingBytes = 16 << 20;
 // A stretch's buffers larger than this are given back once it is joined,
-// rather than kept for the next stretch in its slot.
-constexpr std::size_t kKeptBytes = 1 << 20;
+// rather than kept for the next stretch in its slot: the slots keep at most
+// this much each.
+constexpr std::size_t kKeptBytes = 64 << 10;
 
 }  // namespace
 
@@ -948,8 +949,10 @@ void FastEngine::Run(TextSource& source, DocumentSink& sink, const UnitsDone& do
 
   // Stretches read wait in a ring of slots to be converted, and then to be
   // joined in order; the reader goes no further ahead of the joiner than the
-  // ring allows.
-  const std::size_t window = workers * 8;
+  // ring allows. A long ring keeps the workers busy while a thread waits for
+  // the processor; the reader, once it finds the ring full, comes back when
+  // a quarter of it is free.
+  const std::size_t window = workers * 32;
   struct Slot {
     Handed stretch;
     Converted converted;
@@ -1098,7 +1101,7 @@ void FastEngine::Run(TextSource& source, DocumentSink& sink, const UnitsDone& do
       slot.ready = false;
       waiting -= slot.bytes;
       ++written;
-      room.notify_one();
+      if (written + window - produced >= window / 4) room.notify_one();
       if (idle > 0 && takeable()) toWork.notify_one();
     }
     bool failed;
