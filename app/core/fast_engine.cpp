@@ -175,6 +175,52 @@ FastEngine::FastEngine(const DictionaryTable& table, OutputOption option, std::s
       for (char16_t u : distinct) ++findsHolding[u];
     }
   }
+  // Runs of spaces are kept as one space where the row that deletes them
+  // comes before every step that could see them (taking out the word
+  // separators sees none).
+  spaceRow_ = SpaceDeletingRow(table, option);
+  // The joiner gives a replace ending in a control word at a stretch's end
+  // its space; that is what the rows give where no row after it finds a
+  // space (but the row that deletes every space).
+  bool afterEnding = false;
+  for (int position : positions) {
+    if (position <= 0) continue;
+    if (afterEnding && position != spaceRow_ &&
+        table.DicFrom[position].find(u' ') != std::u16string::npos) {
+      endingsJoined_ = false;
+    }
+    if (EndingControlWord(table.DicTo[position]) != ControlWordEnd::kNone) afterEnding = true;
+  }
+  for (const ConversionSteps::Scheduled& step : schedule) {
+    if (step.step != ConversionSteps::Step::kRemoveWordSeparators &&
+        step.beforePosition <= spaceRow_) {
+      spaceRow_ = 0;
+    }
+  }
+
+  // Where long lines may be cut is worked out meanwhile, on a thread of its
+  // own where the system gives one (it needs only what is known by now).
+  try {
+    bordersThread_ = std::thread([this] {
+      try {
+        Borders();
+      } catch (...) {
+        // Worked out again where it is needed, and failing there.
+      }
+    });
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  try {
+    BuildRows(table, positions, findsHolding);
+  } catch (...) {
+    if (bordersThread_.joinable()) bordersThread_.join();
+    throw;
+  }
+}
+
+void FastEngine::BuildRows(const DictionaryTable& table, const std::vector<int>& positions,
+                           const std::vector<std::uint32_t>& findsHolding) {
   // Steps: single rows, or runs of single-unit rows merged into a batch.
   constexpr std::size_t kMinimumBatch = 8;
   std::vector<std::vector<std::uint32_t>> stepKeys;  // the units that queue each step
@@ -253,28 +299,6 @@ FastEngine::FastEngine(const DictionaryTable& table, OutputOption option, std::s
   std::vector<std::uint32_t> fill(keyStart_.begin(), keyStart_.end() - 1);
   for (std::uint32_t r = 0; r < stepKeys.size(); ++r) {
     for (std::uint32_t u : stepKeys[r]) rowsByKey_[fill[u]++] = r;
-  }
-  // Runs of spaces are kept as one space where the row that deletes them
-  // comes before every step that could see them (taking out the word
-  // separators sees none).
-  spaceRow_ = SpaceDeletingRow(table, option);
-  // The joiner gives a replace ending in a control word at a stretch's end
-  // its space; that is what the rows give where no row after it finds a
-  // space (but the row that deletes every space).
-  bool afterEnding = false;
-  for (int position : positions) {
-    if (position <= 0) continue;
-    if (afterEnding && position != spaceRow_ &&
-        table.DicFrom[position].find(u' ') != std::u16string::npos) {
-      endingsJoined_ = false;
-    }
-    if (EndingControlWord(table.DicTo[position]) != ControlWordEnd::kNone) afterEnding = true;
-  }
-  for (const ConversionSteps::Scheduled& step : schedule) {
-    if (step.step != ConversionSteps::Step::kRemoveWordSeparators &&
-        step.beforePosition <= spaceRow_) {
-      spaceRow_ = 0;
-    }
   }
 }
 
@@ -537,7 +561,9 @@ const StretchBorders& FastEngine::Borders() const {
   return *borders_;
 }
 
-FastEngine::~FastEngine() = default;
+FastEngine::~FastEngine() {
+  if (bordersThread_.joinable()) bordersThread_.join();
+}
 
 const FastEngine::HoldIndex& FastEngine::Holds() const {
   std::call_once(holdsBuilt_, [&] { holds_ = std::make_unique<HoldIndex>(rows_); });
