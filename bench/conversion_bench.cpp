@@ -5,7 +5,9 @@
 // where it is installed; and, in this process, the table load, the engine
 // set-up and the fast engine against the literal algorithm.
 //   build/quillet-bench [--corpus DIR] [--pinyin-pro DIR] [--runs N] [--no-literal]
-//                       [--no-long-lines] [--huge-input]
+//                       [--no-long-lines] [--huge-input] [--vs-convert PROGRAM]
+// --vs-convert times another build of quillet-convert (an earlier commit's)
+// against this one, run for run in turn, on the first option.
 // --huge-input measures only an input of over 2 GiB (huge_input_bench.h; it
 // writes 2.1 GB to the temporary folder and removes it).
 // --pinyin-pro names a folder whose node_modules holds the npm package
@@ -18,10 +20,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -69,6 +73,48 @@ Pairs SideBySide(const std::vector<std::string>& convert, const std::vector<std:
   return pairs;
 }
 
+// Two programs run in turn, `runs` times each; the medians of a's figures
+// and of the ratios a / b, pair by pair (the machine's speed drifts).
+struct Paired {
+  double wall = 0, processor = 0, wallRatio = 0, processorRatio = 0;
+};
+Paired InTurn(const std::vector<std::string>& a, const std::vector<std::string>& b, int runs) {
+  std::vector<double> wall, processor, wallRatio, processorRatio;
+  Spawn(a);  // warm the caches
+  Spawn(b);
+  for (int i = 0; i < runs; ++i) {
+    const WholeRun x = Spawn(a);
+    const WholeRun y = Spawn(b);
+    if (!x.ok || !y.ok) std::printf("  (a run failed)\n");
+    wall.push_back(x.wall);
+    processor.push_back(x.processor);
+    wallRatio.push_back(x.wall / y.wall);
+    processorRatio.push_back(x.processor / y.processor);
+  }
+  return {Median(wall), Median(processor), Median(wallRatio), Median(processorRatio)};
+}
+
+// The novel's lines joined into paragraphs of 8,000 to 40,000 characters.
+std::u16string InParagraphs(const std::u16string& novel) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> length(8000, 40000);
+  std::u16string text;
+  std::size_t paragraph = 0;
+  std::size_t wanted = length(random);
+  for (char16_t c : novel) {
+    if (c == u'\r' || c == u'\n') {
+      if (paragraph < wanted) continue;
+      text += u"\r\n";
+      paragraph = 0;
+      wanted = length(random);
+      continue;
+    }
+    text += c;
+    ++paragraph;
+  }
+  return text;
+}
+
 std::u16string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -84,6 +130,7 @@ void WriteUtf8(const fs::path& path, std::u16string_view text) {
 int main(int argc, char** argv) {
   fs::path corpus = fs::path(QUILLET_SOURCE_DIR) / ".." / "shared" / "corpus";
   fs::path pinyinPro;
+  fs::path earlier;
   int runs = 5;
   bool literal = true;
   bool hugeInput = false;
@@ -101,9 +148,11 @@ int main(int argc, char** argv) {
       hugeInput = true;
     } else if (std::strcmp(argv[i], "--no-long-lines") == 0) {
       longLines = false;
+    } else if (std::strcmp(argv[i], "--vs-convert") == 0 && i + 1 < argc) {
+      earlier = fs::absolute(argv[++i]);
     } else {
       std::fprintf(stderr, "usage: quillet-bench [--corpus DIR] [--pinyin-pro DIR] [--runs N] "
-                           "[--no-literal] [--no-long-lines] [--huge-input]\n");
+                           "[--no-literal] [--no-long-lines] [--huge-input] [--vs-convert PROGRAM]\n");
       return 2;
     }
   }
@@ -151,6 +200,42 @@ int main(int argc, char** argv) {
     const Pairs q = SideBySide(convert(option, "one-line.txt", one.c_str()), copy(one.c_str()), runs);
     std::printf("  as one line: %.2f s wall (%.1f x the novel with its line breaks), peak %.0f MB\n",
                 Median(q.wall), Median(q.wall) / linesWall[option], Median(q.peak));
+  }
+
+  {
+    // The second option beside a copy of its document that is synced as
+    // the conversion syncs its own.
+    const std::vector<std::string> dd = {"dd", "if=" + (dir / "out2.rtf").string(),
+                                         "of=" + (dir / "copy.rtf").string(), "bs=1M",
+                                         "conv=fdatasync", "status=none"};
+    const Paired p = InTurn(convert(2, "novel.txt", "out2.rtf"), dd, runs);
+    std::printf("\n[option 2 beside a durable copy] dd conv=fdatasync of its document: "
+                "conversion / copy = %.2f (median of %d pairs; conversion %.2f s)\n",
+                p.wallRatio, runs, p.wall);
+    fs::remove(dir / "copy.rtf");
+  }
+
+  if (!earlier.empty()) {
+    // Both write to memory where they can, so that the disk does not decide.
+    fs::path shm = "/dev/shm";
+    std::string pattern = (shm / "quillet-bench-XXXXXX").string();
+    const bool inMemory = fs::is_directory(shm) && mkdtemp(pattern.data()) != nullptr;
+    const fs::path out = inMemory ? fs::path(pattern) : dir;
+    WriteUtf8(dir / "paragraphs.txt", u"begin\r\n" + InParagraphs(novel) + u"\r\nend");
+    std::printf("\n[option 1 beside %s] run for run in turn, %d pairs, outputs %s\n",
+                earlier.c_str(), runs, inMemory ? "in /dev/shm" : "in the temporary folder");
+    for (const char* input : {"novel.txt", "paragraphs.txt"}) {
+      auto run = [&](const fs::path& program) {
+        return std::vector<std::string>{program.string(), "--option", "1", "--utf8",
+                                        (dir / input).string(),
+                                        (out / (program == earlier ? "b.rtf" : "a.rtf")).string()};
+      };
+      const Paired p = InTurn(run(tools / "quillet-convert"), run(earlier), runs);
+      std::printf("  %-15s %.2f s; this / the other: wall %.2f, processor %.2f\n",
+                  input == std::string("novel.txt") ? "the novel" : "long paragraphs", p.wall,
+                  p.wallRatio, p.processorRatio);
+    }
+    if (inMemory) fs::remove_all(out);
   }
 
   if (longLines) BenchLongLines(tools / "quillet-convert", dir, novel, linesWall, runs);

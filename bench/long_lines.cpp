@@ -79,5 +79,27 @@ void BenchLongLines(const fs::path& convert, const fs::path& dir, const std::u16
       fs::remove(dir / "long-line.rtf");
     }
   }
-  fs::remove(dir / "long-line.txt");
+  // Lines just short of the length from which an uncuttable part is
+  // converted as a flow: each is one stretch, megabytes of document in the
+  // second option.
+  const fs::path input = dir / "long-line.txt";
+  std::u16string lines = u"begin";
+  for (int i = 0; i < 500; ++i) lines += u"\r\n" + Repeated(u"了", 4090);
+  std::ofstream(input, std::ios::binary) << quillet::ToUtf8(lines + u"\r\nend");
+  std::printf("  %-34s %10s", "500 lines of 4,090 \"了\"", "2045000");
+  for (int option : {1, 2}) {
+    std::vector<double> wall, peak;
+    for (int i = 0; i < runs; ++i) {
+      const WholeRun m = Spawn({convert.string(), "--option", std::to_string(option), "--utf8",
+                                input.string(), (dir / "long-line.rtf").string()});
+      wall.push_back(m.wall);
+      peak.push_back(m.peakMb);
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(peak.begin(), peak.end());
+    std::printf(" | %6.2f s %5.0f MB %8s", wall[wall.size() / 2], peak.back(), "");
+  }
+  std::printf("\n");
+  fs::remove(dir / "long-line.rtf");
+  fs::remove(input);
 }

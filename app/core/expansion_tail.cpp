@@ -314,12 +314,15 @@ void ExpansionTail::Stream::Emit(std::string_view bytes, bool marked) {
   // split between two pieces is read whole.
   buffer_.clear();
   std::u16string unit;
-  for (char byte : bytes) {
-    if (partial_.empty() && static_cast<unsigned char>(byte) != kMarker) {
-      buffer_.push_back(byte);
-      continue;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (partial_.empty()) {
+      // The bytes up to the next marker, at once.
+      const std::size_t marker = std::min(bytes.find(static_cast<char>(kMarker), i), bytes.size());
+      buffer_.append(bytes.substr(i, marker - i));
+      i = marker;
+      if (i == bytes.size()) break;
     }
-    partial_.push_back(byte);
+    partial_.push_back(bytes[i++]);
     if (partial_.size() < 4) continue;
     const auto b = [&](std::size_t k) { return static_cast<unsigned char>(partial_[k]) & 0x7F; };
     unit.assign(1, static_cast<char16_t>((b(1) << 14) | (b(2) << 7) | b(3)));

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <queue>
 #include <system_error>
 #include <thread>
@@ -26,6 +27,15 @@ namespace quillet {
 namespace {
 
 constexpr std::size_t kUnits = 0x10000;
+
+// The documents of converted stretches that wait to be joined hold no more
+// than this between them (but for the one the joiner waits for): a stretch
+// of the second option can make megabytes.
+constexpr std::size_t kWaitingBytes = 16 << 20;
+// A stretch's buffers larger than this are given back once it is joined,
+// rather than kept for the next stretch in its slot: the slots keep at most
+// this much each.
+constexpr std::size_t kKeptBytes = 64 << 10;
 
 }  // namespace
 
@@ -165,6 +175,52 @@ FastEngine::FastEngine(const DictionaryTable& table, OutputOption option, std::s
       for (char16_t u : distinct) ++findsHolding[u];
     }
   }
+  // Runs of spaces are kept as one space where the row that deletes them
+  // comes before every step that could see them (taking out the word
+  // separators sees none).
+  spaceRow_ = SpaceDeletingRow(table, option);
+  // The joiner gives a replace ending in a control word at a stretch's end
+  // its space; that is what the rows give where no row after it finds a
+  // space (but the row that deletes every space).
+  bool afterEnding = false;
+  for (int position : positions) {
+    if (position <= 0) continue;
+    if (afterEnding && position != spaceRow_ &&
+        table.DicFrom[position].find(u' ') != std::u16string::npos) {
+      endingsJoined_ = false;
+    }
+    if (EndingControlWord(table.DicTo[position]) != ControlWordEnd::kNone) afterEnding = true;
+  }
+  for (const ConversionSteps::Scheduled& step : schedule) {
+    if (step.step != ConversionSteps::Step::kRemoveWordSeparators &&
+        step.beforePosition <= spaceRow_) {
+      spaceRow_ = 0;
+    }
+  }
+
+  // Where long lines may be cut is worked out meanwhile, on a thread of its
+  // own where the system gives one (it needs only what is known by now).
+  try {
+    bordersThread_ = std::thread([this] {
+      try {
+        Borders();
+      } catch (...) {
+        // Worked out again where it is needed, and failing there.
+      }
+    });
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  try {
+    BuildRows(table, positions, findsHolding);
+  } catch (...) {
+    if (bordersThread_.joinable()) bordersThread_.join();
+    throw;
+  }
+}
+
+void FastEngine::BuildRows(const DictionaryTable& table, const std::vector<int>& positions,
+                           const std::vector<std::uint32_t>& findsHolding) {
   // Steps: single rows, or runs of single-unit rows merged into a batch.
   constexpr std::size_t kMinimumBatch = 8;
   std::vector<std::vector<std::uint32_t>> stepKeys;  // the units that queue each step
@@ -243,28 +299,6 @@ FastEngine::FastEngine(const DictionaryTable& table, OutputOption option, std::s
   std::vector<std::uint32_t> fill(keyStart_.begin(), keyStart_.end() - 1);
   for (std::uint32_t r = 0; r < stepKeys.size(); ++r) {
     for (std::uint32_t u : stepKeys[r]) rowsByKey_[fill[u]++] = r;
-  }
-  // Runs of spaces are kept as one space where the row that deletes them
-  // comes before every step that could see them (taking out the word
-  // separators sees none).
-  spaceRow_ = SpaceDeletingRow(table, option);
-  // The joiner gives a replace ending in a control word at a stretch's end
-  // its space; that is what the rows give where no row after it finds a
-  // space (but the row that deletes every space).
-  bool afterEnding = false;
-  for (int position : positions) {
-    if (position <= 0) continue;
-    if (afterEnding && position != spaceRow_ &&
-        table.DicFrom[position].find(u' ') != std::u16string::npos) {
-      endingsJoined_ = false;
-    }
-    if (EndingControlWord(table.DicTo[position]) != ControlWordEnd::kNone) afterEnding = true;
-  }
-  for (const ConversionSteps::Scheduled& step : schedule) {
-    if (step.step != ConversionSteps::Step::kRemoveWordSeparators &&
-        step.beforePosition <= spaceRow_) {
-      spaceRow_ = 0;
-    }
   }
 }
 
@@ -527,7 +561,9 @@ const StretchBorders& FastEngine::Borders() const {
   return *borders_;
 }
 
-FastEngine::~FastEngine() = default;
+FastEngine::~FastEngine() {
+  if (bordersThread_.joinable()) bordersThread_.join();
+}
 
 const FastEngine::HoldIndex& FastEngine::Holds() const {
   std::call_once(holdsBuilt_, [&] { holds_ = std::make_unique<HoldIndex>(rows_); });
@@ -939,12 +975,18 @@ void FastEngine::Run(TextSource& source, DocumentSink& sink, const UnitsDone& do
 
   // Stretches read wait in a ring of slots to be converted, and then to be
   // joined in order; the reader goes no further ahead of the joiner than the
-  // ring allows.
-  const std::size_t window = workers * 8;
+  // ring allows. A long ring keeps the workers busy while a thread waits for
+  // the processor; the reader, once it finds the ring full, comes back when
+  // a quarter of it is free.
+  const std::size_t window = workers * 32;
   struct Slot {
     Handed stretch;
     Converted converted;
+    std::size_t bytes = 0;  // what converted holds
     bool ready = false;
+  };
+  auto bytesOf = [](const Converted& c) {
+    return c.bytes.capacity() + c.pretail.capacity() * sizeof(char16_t);
   };
   std::vector<Slot> slots(window);
   std::mutex mutex;
@@ -955,6 +997,7 @@ void FastEngine::Run(TextSource& source, DocumentSink& sink, const UnitsDone& do
   std::size_t taken = 0;     // stretches taken by a worker
   std::size_t written = 0;   // stretches joined and handed on
   std::size_t idle = 0;      // workers waiting for a stretch
+  std::size_t waiting = 0;   // bytes of the stretches converted and not yet joined
   bool exhausted = false;    // every stretch has been placed
   std::exception_ptr failure;
   bool stop = false;
@@ -970,8 +1013,11 @@ void FastEngine::Run(TextSource& source, DocumentSink& sink, const UnitsDone& do
   };
   // A stretch may be taken once the stretch of its flow before it is done:
   // a flow's stretches are converted one after another.
+  // Nor while the documents waiting to be joined are many, unless the joiner
+  // waits for this one.
   auto takeable = [&] {
     if (taken == produced) return false;
+    if (waiting >= kWaitingBytes && taken != written) return false;
     const Handed& next = slots[taken % window].stretch;
     return !next.flow || next.flow->next == next.index;
   };
@@ -999,6 +1045,8 @@ void FastEngine::Run(TextSource& source, DocumentSink& sink, const UnitsDone& do
         if (stop) return;
         Slot& slot = slots[k % window];
         std::swap(slot.converted, converted);
+        slot.bytes = bytesOf(slot.converted);
+        waiting += slot.bytes;
         slot.ready = true;
         if (k == written) toJoin.notify_one();
       }
@@ -1034,11 +1082,15 @@ void FastEngine::Run(TextSource& source, DocumentSink& sink, const UnitsDone& do
       fail();
     }
   };
+  // A thread that cannot be started, for want of a thread or of the memory
+  // for its state, leaves the work to those that started, or to this one:
+  // what runs short later fails there as every allocation does.
   std::vector<std::thread> threads;
+  threads.reserve(workers);
   try {
     for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work);
   } catch (const std::system_error&) {
-    // The system gives no more threads: those that started do the work.
+  } catch (const std::bad_alloc&) {
   }
   if (threads.empty()) {  // no thread to be had: all here
     here();
@@ -1047,7 +1099,7 @@ void FastEngine::Run(TextSource& source, DocumentSink& sink, const UnitsDone& do
   std::thread reading;
   try {
     reading = std::thread(read);
-  } catch (const std::system_error&) {
+  } catch (...) {
     // No thread to read with: the workers stop, and all is done here.
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -1067,10 +1119,16 @@ void FastEngine::Run(TextSource& source, DocumentSink& sink, const UnitsDone& do
         if (stop || !slot.ready) break;
       }
       joiner.Take(slot.converted);
+      if (bytesOf(slot.converted) > kKeptBytes) {
+        Converted released;  // assigning an empty string would keep the buffer
+        std::swap(slot.converted, released);
+      }
       std::lock_guard<std::mutex> lock(mutex);
       slot.ready = false;
+      waiting -= slot.bytes;
       ++written;
-      room.notify_one();
+      if (written + window - produced >= window / 4) room.notify_one();
+      if (idle > 0 && takeable()) toWork.notify_one();
     }
     bool failed;
     {

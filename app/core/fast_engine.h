@@ -26,6 +26,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/core/control_words.h"
@@ -130,7 +131,10 @@ class FastEngine {
   struct Handed;
   void ConvertHanded(Handed& stretch, Scratch& scratch, Converted& out) const;
 
-  // Where long lines may be cut, worked out when the first long line comes.
+  // The rows, batches and keys of the option's rows that can change a text.
+  void BuildRows(const DictionaryTable& table, const std::vector<int>& positions,
+                 const std::vector<std::uint32_t>& findsHolding);
+  // Where long lines may be cut, worked out as the engine is built.
   const StretchBorders& Borders() const;
   // The rows by the starts of their finds, worked out when the first flow comes.
   const HoldIndex& Holds() const;
@@ -145,6 +149,7 @@ class FastEngine {
   bool endingsJoined_ = true;  // the joiner gives a replace ending in a control word its space
   mutable std::once_flag bordersBuilt_;
   mutable std::unique_ptr<StretchBorders> borders_;
+  std::thread bordersThread_;  // works out borders_ while the rows are built
   mutable std::once_flag holdsBuilt_;
   mutable std::unique_ptr<HoldIndex> holds_;
   std::vector<Row> rows_;  // the option's rows that can change a text, in order

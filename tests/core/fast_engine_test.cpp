@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -13,6 +14,22 @@
 #include "app/core/conversion.h"
 #include "app/core/output_file.h"
 #include "tests/support/test_support.h"
+
+namespace {
+
+// The allocation of this thread that fails, counted from 0 (-1: none): the
+// memory that runs out at one moment of a run.
+thread_local long allocationsBeforeFailure = -1;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (allocationsBeforeFailure >= 0 && allocationsBeforeFailure-- == 0) throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace quillet {
 namespace {
@@ -310,6 +327,37 @@ TEST(FastEngine, TheSourcesFailureReachesTheCaller) {
     Failing source;
     StringSink sink;
     EXPECT_THROW(EngineFor(testing::Table(), option).Run(source, sink), std::runtime_error);
+  }
+}
+
+// Memory running out at any allocation of the thread that runs the engine,
+// while it starts its threads among them: the run ends in std::bad_alloc,
+// every thread ended, or gives the whole document.
+TEST(FastEngine, RunningOutOfMemoryEndsTheRunOrLosesNothing) {
+  std::u16string text;  // long enough to be converted in threads
+  for (int i = 0; i < 800; ++i) text += U("我们是中国人。\r\n");
+  for (OutputOption option : kOptions) {
+    const FastEngine& engine = EngineFor(testing::Table(), option);
+    const std::u16string whole = engine.Run(text);
+    int failed = 0;
+    for (long n = 0;; ++n) {
+      StringSink sink;
+      bool ended = false;
+      allocationsBeforeFailure = n;
+      try {
+        engine.Run(text, sink);
+      } catch (const std::bad_alloc&) {
+        ended = true;
+      }
+      const bool reached = allocationsBeforeFailure < 0;
+      allocationsBeforeFailure = -1;
+      if (!reached) break;
+      failed += ended;
+      if (!ended) {
+        EXPECT_TRUE(std::u16string(sink.Bytes().begin(), sink.Bytes().end()) == whole) << n;
+      }
+    }
+    EXPECT_GT(failed, 0);
   }
 }
 
