@@ -33,6 +33,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What `work` says when run in a child process, which may change its limits
+// or its user without touching the test's own.
+std::string InChild(const std::function<std::string()>& work) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const std::string report = work();
+    (void)!::write(pipeEnds[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(pipeEnds[1]);
+  std::string report;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  ::close(pipeEnds[0]);
+  if (child > 0) ::waitpid(child, nullptr, 0);
+  return child > 0 ? report : "no child";
+}
+
 class FileReplacementTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -343,25 +363,12 @@ TEST_F(FileReplacementTest, FailedWriteKeepsTheEarlierFileAndLeavesNothing) {
   };
   for (const Case& c : cases) {
     WriteEarlier(target_, "earlier file");
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const std::string report = InChild([&] {
       std::signal(SIGXFSZ, SIG_IGN);
       const rlimit small{4096, 4096};
       ::setrlimit(RLIMIT_FSIZE, &small);
-      const std::string report = c.write();
-      (void)!::write(pipeEnds[1], report.data(), report.size());
-      ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
-    std::string report;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+      return c.write();
+    });
     EXPECT_EQ(report, c.report) << c.what;
     EXPECT_EQ(testing::ReadFileBytes(target_), "earlier file") << c.what;
     EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"}) << c.what;
@@ -430,21 +437,9 @@ TEST_F(FileReplacementTest, OwnerIsKeptAndAReadOnlyFileRefused) {
   // In a folder nobody may write into, the 0444 file is nobody's own.
   ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
   ASSERT_EQ(::chmod(target_.c_str(), 0444), 0);
-  int pipeEnds[2];
-  ASSERT_EQ(::pipe(pipeEnds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const std::string report = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? Replace(target_, "newer") : "no user";
-    (void)!::write(pipeEnds[1], report.data(), report.size());
-    ::_exit(0);
-  }
-  ::close(pipeEnds[1]);
-  std::string report;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
-  ::close(pipeEnds[0]);
-  ::waitpid(child, nullptr, 0);
+  const std::string report = InChild([&] {
+    return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? Replace(target_, "newer") : std::string("no user");
+  });
   EXPECT_EQ(report, "没有权限访问该文件或文件夹。");
   EXPECT_EQ(testing::ReadFileBytes(target_), "new");
   EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
