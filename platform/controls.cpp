@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -155,15 +156,19 @@ void RichTextBox::ShowDocument(QTextDocument* document) {
 }
 
 void RichTextBox::WatchDocument() {
-  // Every edit made by the text control (typing, Enter, Backspace, cut,
-  // setPlainText) leaves the piece borders as they must be; undo and redo
-  // bring back the borders they stored.
-  connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
-    if (ownEdit_) return;
-    ownEdit_ = true;
-    MendAfterEdit(document(), position, position + added, true);
-    ownEdit_ = false;
-  }, Qt::UniqueConnection);
+  connect(document(), &QTextDocument::contentsChange, this, &RichTextBox::MendAfterControlEdit, Qt::UniqueConnection);
+}
+
+void RichTextBox::MendAfterControlEdit(int position, int, int added) {
+  // Every edit made by the text control (typing, Backspace, Delete, cut, a
+  // drag moving text away) leaves the piece borders as they must be; undo
+  // and redo bring back the borders they stored. The control makes no
+  // paragraph border of its own: Enter and pastes come here, an edit block
+  // of the control around them only holds back this call.
+  if (ownEdit_) return;
+  ownEdit_ = true;
+  MendAfterEdit(document(), position, position + added, false, true);
+  ownEdit_ = false;
 }
 
 void RichTextBox::SetPasteCheck(std::function<bool(qsizetype)> fits) { pasteFits_ = std::move(fits); }
@@ -187,10 +192,10 @@ void RichTextBox::InsertText(const QString& text) {
   const int start = cursor.selectionStart();
   if (cursor.hasSelection()) {
     cursor.removeSelectedText();
-    MendAfterEdit(document(), start, start, false);
+    MendAfterEdit(document(), start, start, false, false);
   }
   cursor.insertText(text);
-  MendAfterEdit(document(), start, cursor.position(), false);
+  MendAfterEdit(document(), start, cursor.position(), true, false);
   cursor.endEditBlock();
   ownEdit_ = false;
   setTextCursor(cursor);
@@ -283,20 +288,10 @@ void RichTextBox::keyPressEvent(QKeyEvent* event) {
     return;
   }
   const QTextCursor cursor = textCursor();
-  const QTextBlock block = cursor.block();
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-      !(event->modifiers() & Qt::ShiftModifier) && !cursor.hasSelection()) {
-    // Enter at a piece border breaks the line there, without a paragraph
-    // that would show an empty line.
-    const QTextBlock border = cursor.atBlockStart() ? block : cursor.atBlockEnd() ? block.next() : QTextBlock();
-    if (border.isValid() && ContinuesLine(border)) {
-      ownEdit_ = true;
-      MakeLineBreak(document(), border);
-      ownEdit_ = false;
-      if (cursor.atBlockEnd()) moveCursor(QTextCursor::NextBlock);
-      event->accept();
-      return;
-    }
+  if (event->matches(QKeySequence::InsertParagraphSeparator)) {
+    BreakLine();
+    event->accept();
+    return;
   }
   if (!cursor.hasSelection()) {
     if (event->matches(QKeySequence::Backspace) || event->key() == Qt::Key_Backspace) StepOverPieceBorder(true);
@@ -313,7 +308,55 @@ void RichTextBox::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
+  // What a key other than a typed character does (Enter, Backspace, Delete,
+  // cut) is one undo step with the mending of the piece borders after it.
+  // Typed characters stay single steps, which the document runs together; a
+  // paste makes its own step.
+  const bool group = !event->matches(QKeySequence::Paste) &&
+                     (event->text().isEmpty() || !event->text().front().isPrint());
+  QTextCursor step(document());
+  if (group) step.beginEditBlock();
   QTextEdit::keyPressEvent(event);
+  if (group) step.endEditBlock();
+}
+
+void RichTextBox::BreakLine() {
+  QTextCursor cursor = textCursor();
+  ownEdit_ = true;
+  cursor.beginEditBlock();
+  const int start = cursor.selectionStart();
+  if (cursor.hasSelection()) {
+    cursor.removeSelectedText();
+    MendAfterEdit(document(), start, start, false, false);
+  }
+  // At a piece border the border becomes the line break, without a
+  // paragraph that would show an empty line.
+  const QTextBlock block = cursor.block();
+  const QTextBlock border = cursor.atBlockStart() ? block : cursor.atBlockEnd() ? block.next() : QTextBlock();
+  if (border.isValid() && ContinuesLine(border)) {
+    MakeLineBreak(document(), border);
+    cursor.setPosition(border.position());
+  } else {
+    cursor.insertBlock();
+    MendAfterEdit(document(), start, cursor.position(), true, false);
+  }
+  cursor.endEditBlock();
+  ownEdit_ = false;
+  setTextCursor(cursor);
+  ensureCursorVisible();
+}
+
+void RichTextBox::inputMethodEvent(QInputMethodEvent* event) {
+  // A committed text that holds line breaks goes in as a paste does, so
+  // that its breaks stay line breaks inside a long line's piece.
+  const QString commit = event->commitString();
+  const bool breaks = commit.contains(u'\n') || commit.contains(u'\r') || commit.contains(QChar(QChar::ParagraphSeparator));
+  if (breaks && event->preeditString().isEmpty() && event->replacementLength() == 0) {
+    InsertText(commit);
+    event->accept();
+    return;
+  }
+  QTextEdit::inputMethodEvent(event);
 }
 
 void RichTextBox::StepOverPieceBorder(bool backward) {

@@ -63,6 +63,7 @@ class RichTextBox : public QTextEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void insertFromMimeData(const QMimeData* source) override;
@@ -71,7 +72,10 @@ class RichTextBox : public QTextEdit {
  private:
   void ShowDocument(QTextDocument* document);
   void WatchDocument();
+  void MendAfterControlEdit(int position, int removed, int added);
   void InsertText(const QString& text);
+  // Enter: a line break in place of the selection.
+  void BreakLine();
   // A Backspace or Delete at a piece border acts on the character beyond it.
   void StepOverPieceBorder(bool backward);
 

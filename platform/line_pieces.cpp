@@ -100,7 +100,7 @@ bool HasPieceBorder(const QTextDocument* document, int start, int end) {
   return false;
 }
 
-void MendAfterEdit(QTextDocument* document, int start, int end, bool joinPrevious) {
+void MendAfterEdit(QTextDocument* document, int start, int end, bool madeBreaks, bool joinPrevious) {
   const QTextBlock first = document->findBlock(start);
   QTextBlock last = document->findBlock(end);
   if (!last.isValid()) last = document->lastBlock();
@@ -110,7 +110,7 @@ void MendAfterEdit(QTextDocument* document, int start, int end, bool joinPreviou
   marks.Set(first, kContinuesBefore, before.isValid() && GoesOn(before));
   std::vector<QTextBlock> tooLong;
   for (QTextBlock block = first;; block = block.next()) {
-    if (block != first) {
+    if (block != first && madeBreaks) {
       marks.Set(block.previous(), kGoesOnAfter, false);
       marks.Set(block, kContinuesBefore, false);
     }

@@ -30,11 +30,14 @@ QString JoinedText(const QTextDocument* document, int start, int end);
 bool HasPieceBorder(const QTextDocument* document, int start, int end);
 
 // After an edit of the document that touched the positions from `start` to
-// `end` (as they are now): the paragraph borders the edit made are line
-// breaks, the borders at either end keep what they were, and paragraphs that
-// grew too long are cut into pieces. The changes join the undo step before
-// them, or (inside an edit block of the caller's) go with it.
-void MendAfterEdit(QTextDocument* document, int start, int end, bool joinPrevious);
+// `end` (as they are now): the borders at either end keep what they were
+// (an edit that joins paragraphs may leave the format of either on the
+// result), the paragraph borders inside are line breaks when the edit made
+// them (`madeBreaks`: inserted text) and stay as they are otherwise, and
+// paragraphs that grew too long are cut into pieces. The changes join the
+// undo step before them (`joinPrevious`), or go with an edit block the
+// caller has open.
+void MendAfterEdit(QTextDocument* document, int start, int end, bool madeBreaks, bool joinPrevious);
 
 // Cuts every paragraph of a document into pieces where it is too long; for a
 // document being built (no undo steps).
