@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/ui/frmabout.h"
 #include "app/ui/frmain.h"
@@ -169,6 +170,21 @@ TEST_F(MainWindow, ToolbarDispatchesByExactKey) {
     if (ui::HelpWindow()) delete ui::HelpWindow();
     delete w.data();
   }
+}
+
+TEST_F(MainWindow, OpeningAFifoIsRefusedWithoutWaitingForAWriter) {
+  // Nothing ever writes to it: opening it for reading the usual way would
+  // wait here for ever.
+  Frmain* w = OpenMainWindow();
+  w->RTB->setPlainText(QStringLiteral("typed"));
+  const QString fifo = InFolder("pipe.txt");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  dialogs.openAnswers.push_back(fifo);
+  w->MenuOpen_Click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "文件未能打开：" + fifo + "\n这不是普通文件，不能打开。");
+  EXPECT_EQ(S(w->RTB->Text()), "typed");
+  EXPECT_FALSE(w->MenuVell->isEnabled());
 }
 
 TEST_F(MainWindow, ExitClosesWithoutAsking) {
