@@ -113,6 +113,19 @@ QTextDocument* RtfShown(QTextEdit* box, const RtfDocument& doc) {
   return document;
 }
 
+// Marks the box's own changes of its document while it lives, also when
+// an exception (memory running out) ends them early.
+class OwnEdit {
+ public:
+  explicit OwnEdit(bool& flag) : flag_(flag) { flag_ = true; }
+  ~OwnEdit() { flag_ = false; }
+  OwnEdit(const OwnEdit&) = delete;
+  OwnEdit& operator=(const OwnEdit&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 }  // namespace
 
 RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent) {
@@ -166,9 +179,8 @@ void RichTextBox::MendAfterControlEdit(int position, int, int added) {
   // paragraph border of its own: Enter and pastes come here, an edit block
   // of the control around them only holds back this call.
   if (ownEdit_) return;
-  ownEdit_ = true;
+  const OwnEdit own(ownEdit_);
   MendAfterEdit(document(), position, position + added, false, true);
-  ownEdit_ = false;
 }
 
 void RichTextBox::SetPasteCheck(std::function<bool(qsizetype)> fits) { pasteFits_ = std::move(fits); }
@@ -187,7 +199,7 @@ void RichTextBox::PasteText(const QString& text) {
 
 void RichTextBox::InsertText(const QString& text) {
   QTextCursor cursor = textCursor();
-  ownEdit_ = true;
+  const OwnEdit own(ownEdit_);
   cursor.beginEditBlock();
   const int start = cursor.selectionStart();
   if (cursor.hasSelection()) {
@@ -197,7 +209,6 @@ void RichTextBox::InsertText(const QString& text) {
   cursor.insertText(text);
   MendAfterEdit(document(), start, cursor.position(), true, false);
   cursor.endEditBlock();
-  ownEdit_ = false;
   setTextCursor(cursor);
   ensureCursorVisible();
 }
@@ -282,9 +293,8 @@ void RichTextBox::SetFontSize(float points) {
 
 void RichTextBox::keyPressEvent(QKeyEvent* event) {
   if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
-    ownEdit_ = true;
+    const OwnEdit own(ownEdit_);
     QTextEdit::keyPressEvent(event);
-    ownEdit_ = false;
     return;
   }
   const QTextCursor cursor = textCursor();
@@ -321,29 +331,23 @@ void RichTextBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void RichTextBox::BreakLine() {
-  QTextCursor cursor = textCursor();
-  ownEdit_ = true;
-  cursor.beginEditBlock();
-  const int start = cursor.selectionStart();
-  if (cursor.hasSelection()) {
-    cursor.removeSelectedText();
-    MendAfterEdit(document(), start, start, false, false);
-  }
   // At a piece border the border becomes the line break, without a
   // paragraph that would show an empty line.
+  const QTextCursor cursor = textCursor();
   const QTextBlock block = cursor.block();
-  const QTextBlock border = cursor.atBlockStart() ? block : cursor.atBlockEnd() ? block.next() : QTextBlock();
-  if (border.isValid() && ContinuesLine(border)) {
-    MakeLineBreak(document(), border);
-    cursor.setPosition(border.position());
-  } else {
-    cursor.insertBlock();
-    MendAfterEdit(document(), start, cursor.position(), true, false);
+  const QTextBlock border = cursor.hasSelection() ? QTextBlock()
+                            : cursor.atBlockStart() ? block
+                            : cursor.atBlockEnd()   ? block.next()
+                                                    : QTextBlock();
+  if (!border.isValid() || !ContinuesLine(border)) {
+    InsertText(QStringLiteral("\n"));
+    return;
   }
-  cursor.endEditBlock();
-  ownEdit_ = false;
-  setTextCursor(cursor);
-  ensureCursorVisible();
+  const OwnEdit own(ownEdit_);
+  MakeLineBreak(document(), border);
+  QTextCursor after = cursor;
+  after.setPosition(border.position());
+  setTextCursor(after);
 }
 
 void RichTextBox::inputMethodEvent(QInputMethodEvent* event) {
