@@ -298,12 +298,12 @@ void RichTextBox::keyPressEvent(QKeyEvent* event) {
     return;
   }
   const QTextCursor cursor = textCursor();
-  if (event->matches(QKeySequence::InsertParagraphSeparator)) {
+  if (event->matches(QKeySequence::InsertParagraphSeparator) && !isReadOnly()) {
     BreakLine();
     event->accept();
     return;
   }
-  if (!cursor.hasSelection()) {
+  if (!cursor.hasSelection() && !isReadOnly()) {
     if (event->matches(QKeySequence::Backspace) || event->key() == Qt::Key_Backspace) StepOverPieceBorder(true);
     if (event->matches(QKeySequence::Delete)) StepOverPieceBorder(false);
   }
@@ -355,7 +355,7 @@ void RichTextBox::inputMethodEvent(QInputMethodEvent* event) {
   // that its breaks stay line breaks inside a long line's piece.
   const QString commit = event->commitString();
   const bool breaks = commit.contains(u'\n') || commit.contains(u'\r') || commit.contains(QChar(QChar::ParagraphSeparator));
-  if (breaks && event->preeditString().isEmpty() && event->replacementLength() == 0) {
+  if (breaks && !isReadOnly() && event->preeditString().isEmpty() && event->replacementLength() == 0) {
     InsertText(commit);
     event->accept();
     return;

@@ -131,6 +131,22 @@ TEST_F(EditorPaste, ContextMenuPasteWorksWithAnEmptyClipboard) {
   EXPECT_EQ(S(w->RTB->Text()), "aXYdef");
 }
 
+TEST_F(EditorPaste, AReadOnlyBoxTakesNoLineBreakAndLosesNothing) {
+  // The help window's box: Enter and Backspace, handled by the box itself
+  // at piece borders, change nothing there either.
+  platform::RichTextBox box;
+  box.setPlainText(QString(10000, u'中'));
+  box.setReadOnly(true);
+  QTextCursor cursor = box.textCursor();
+  cursor.setPosition(box.document()->findBlockByNumber(1).position());
+  box.setTextCursor(cursor);
+  for (const int key : {Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Delete}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&box, &press);
+  }
+  EXPECT_EQ(box.Text(), std::u16string(10000, u'中'));
+}
+
 // What the machine's memory is said to be in the test below.
 std::uint64_t saidAvailable = 0;
 
