@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "app/core/available_memory.h"
 #include "app/ui/frmabout.h"
 #include "app/ui/frmain.h"
 #include "app/ui/frmhelp.h"
@@ -185,6 +186,23 @@ TEST_F(MainWindow, OpeningAFifoIsRefusedWithoutWaitingForAWriter) {
   EXPECT_EQ(dialogs.messages[0].text, "文件未能打开：" + fifo + "\n这不是普通文件，不能打开。");
   EXPECT_EQ(S(w->RTB->Text()), "typed");
   EXPECT_FALSE(w->MenuVell->isEnabled());
+}
+
+TEST_F(MainWindow, OpeningAFileAsksForTheMachinesFreeMemory) {
+  // With overcommit nothing fails when the file is opened; the machine's
+  // free memory decides beforehand. 100 KB: 3.2 MB of room.
+  Frmain* w = OpenMainWindow();
+  WriteBytes(InFolder("text.txt"), std::string(100000, 'a'));
+  SetAvailableMemorySource([]() -> std::optional<std::uint64_t> { return std::uint64_t{3} << 20; });
+  dialogs.openAnswers.push_back(InFolder("text.txt"));
+  w->MenuOpen_Click();
+  SetAvailableMemorySource(nullptr);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "文件未能打开：" + InFolder("text.txt") + "\n内存不足。");
+  EXPECT_TRUE(w->RTB->document()->isEmpty());
+  dialogs.openAnswers.push_back(InFolder("text.txt"));
+  w->MenuOpen_Click();
+  EXPECT_EQ(w->RTB->Text().size(), 100000u);
 }
 
 TEST_F(MainWindow, ExitClosesWithoutAsking) {
