@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QFile>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -16,6 +17,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QRawFont>
 #include <QToolButton>
 #include <cerrno>
 #include <fcntl.h>
@@ -126,12 +129,34 @@ class OwnEdit {
   bool& flag_;
 };
 
+// The font with the family it takes Chinese characters from named after its
+// own: without it every Chinese character is looked for in the fallback
+// fonts one after another, which makes laying out Chinese text three times
+// slower. The characters are drawn from the same font either way.
+QFont WithChineseFamily(QFont font) {
+  QTextLayout probe(QStringLiteral("中"), font);
+  probe.beginLayout();
+  probe.createLine();
+  probe.endLayout();
+  const QList<QGlyphRun> runs = probe.glyphRuns();
+  if (runs.isEmpty()) return font;
+  const QString chinese = runs.front().rawFont().familyName();
+  QStringList families = font.families();
+  if (families.isEmpty()) families.append(font.family());
+  if (chinese.isEmpty() || families.contains(chinese)) return font;
+  families.append(chinese);
+  font.setFamilies(families);
+  return font;
+}
+
 }  // namespace
 
 RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent) {
   setAcceptRichText(false);  // pasted text arrives as plain text
   setContextMenuPolicy(Qt::NoContextMenu);
   setLineWrapMode(QTextEdit::WidgetWidth);
+  setFont(WithChineseFamily(font()));
+  document()->setDefaultFont(font());
   WatchDocument();
 }
 
@@ -277,6 +302,7 @@ QString RichTextBox::FontName() const { return font().family(); }
 void RichTextBox::SetFontName(const QString& name) {
   QFont f = font();
   f.setFamilies({name});
+  f = WithChineseFamily(f);
   setFont(f);
   document()->setDefaultFont(f);
 }
