@@ -92,14 +92,6 @@ QString JoinedText(const QTextDocument* document, int start, int end) {
   return text;
 }
 
-bool HasPieceBorder(const QTextDocument* document, int start, int end) {
-  for (QTextBlock block = document->findBlock(start).next(); block.isValid() && block.position() <= end;
-       block = block.next()) {
-    if (ContinuesLine(block)) return true;
-  }
-  return false;
-}
-
 void MendAfterEdit(QTextDocument* document, int start, int end, bool madeBreaks, bool joinPrevious) {
   const QTextBlock first = document->findBlock(start);
   QTextBlock last = document->findBlock(end);

@@ -26,9 +26,6 @@ bool ContinuesLine(const QTextBlock& block);
 // each line separator (Shift+Enter).
 QString JoinedText(const QTextDocument* document, int start, int end);
 
-// Whether a piece border lies between the two positions.
-bool HasPieceBorder(const QTextDocument* document, int start, int end);
-
 // After an edit of the document that touched the positions from `start` to
 // `end` (as they are now): the borders at either end keep what they were
 // (an edit that joins paragraphs may leave the format of either on the
