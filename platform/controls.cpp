@@ -4,8 +4,10 @@
 #include <QAction>
 #include <QClipboard>
 #include <QFile>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -15,6 +17,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QRawFont>
 #include <QToolButton>
 #include <cerrno>
 #include <fcntl.h>
@@ -25,6 +29,7 @@
 #include "app/core/output_file.h"
 #include "app/core/text_encoding.h"
 #include "platform/forms.h"
+#include "platform/line_pieces.h"
 #include "platform/rtf_reader.h"
 
 namespace platform {
@@ -38,10 +43,16 @@ bool HasTextToPaste(QClipboard::Mode mode) {
   return data && data->hasText();
 }
 
-// Reads at most `limit` bytes of a file. Returns 0, or the errno value of the
-// failure, which says why in the user's words (QFile keeps only a text).
+// Why a file is not read: it is a FIFO, a device or a socket. Opening one
+// for reading could wait for a writer, or never end.
+constexpr int kNotARegularFile = -1;
+
+// Reads at most `limit` bytes of a file. Returns 0, the errno value of the
+// failure, which says why in the user's words (QFile keeps only a text), or
+// kNotARegularFile. The file is opened without waiting (a FIFO without a
+// writer would keep open() from returning) and refused unless it is regular.
 int ReadFileUpTo(const QString& path, qint64 limit, QByteArray& bytes) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno;
   int error = 0;
   struct stat info {};
@@ -49,6 +60,8 @@ int ReadFileUpTo(const QString& path, qint64 limit, QByteArray& bytes) {
     error = errno;
   } else if (S_ISDIR(info.st_mode)) {
     error = EISDIR;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = kNotARegularFile;
   } else {
     char chunk[65536];
     while (bytes.size() < limit) {
@@ -64,17 +77,7 @@ int ReadFileUpTo(const QString& path, qint64 limit, QByteArray& bytes) {
   return error;
 }
 
-// Shows a document the box owns (its parent). The box deletes only a
-// document it made itself, not one it was given: the one it showed before is
-// deleted here, else every opened file would stay in memory.
-void ReplaceDocument(QTextEdit* box, QTextDocument* document) {
-  // Asked before: the document the box made is gone once it is replaced.
-  QTextDocument* earlier = box->document()->parent() == box ? box->document() : nullptr;
-  box->setDocument(document);
-  if (earlier != document) delete earlier;
-}
-
-void ShowRtf(QTextEdit* box, const RtfDocument& doc) {
+QTextDocument* RtfShown(QTextEdit* box, const RtfDocument& doc) {
   auto* document = new QTextDocument(box);
   document->setDefaultFont(box->font());
   QTextCursor cursor(document);
@@ -110,7 +113,40 @@ void ShowRtf(QTextEdit* box, const RtfDocument& doc) {
       cursor.insertText(QString::fromStdU16String(run.text), format);
     }
   }
-  ReplaceDocument(box, document);
+  return document;
+}
+
+// Marks the box's own changes of its document while it lives, also when
+// an exception (memory running out) ends them early.
+class OwnEdit {
+ public:
+  explicit OwnEdit(bool& flag) : flag_(flag) { flag_ = true; }
+  ~OwnEdit() { flag_ = false; }
+  OwnEdit(const OwnEdit&) = delete;
+  OwnEdit& operator=(const OwnEdit&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+// The font with the family it takes Chinese characters from named after its
+// own: without it every Chinese character is looked for in the fallback
+// fonts one after another, which makes laying out Chinese text three times
+// slower. The characters are drawn from the same font either way.
+QFont WithChineseFamily(QFont font) {
+  QTextLayout probe(QStringLiteral("中"), font);
+  probe.beginLayout();
+  probe.createLine();
+  probe.endLayout();
+  const QList<QGlyphRun> runs = probe.glyphRuns();
+  if (runs.isEmpty()) return font;
+  const QString chinese = runs.front().rawFont().familyName();
+  QStringList families = font.families();
+  if (families.isEmpty()) families.append(font.family());
+  if (chinese.isEmpty() || families.contains(chinese)) return font;
+  families.append(chinese);
+  font.setFamilies(families);
+  return font;
 }
 
 }  // namespace
@@ -119,31 +155,113 @@ RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent) {
   setAcceptRichText(false);  // pasted text arrives as plain text
   setContextMenuPolicy(Qt::NoContextMenu);
   setLineWrapMode(QTextEdit::WidgetWidth);
+  setFont(WithChineseFamily(font()));
+  document()->setDefaultFont(font());
+  WatchDocument();
 }
 
 QString RichTextBox::LoadFile(const QString& path) {
   QByteArray bytes;
   const int error = ReadFileUpTo(path, kMaxLoadBytes + 1, bytes);
+  if (error == kNotARegularFile) return QStringLiteral("这不是普通文件，不能打开。");
   if (error != 0) return QString::fromStdString(quillet::FileErrorReason(error));
   if (bytes.size() > kMaxLoadBytes)
     return QStringLiteral("文件太大（超过 %1 MB），未能载入。").arg(kMaxLoadBytes / (1024 * 1024));
   const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  QTextDocument* document = nullptr;
   if (LooksLikeRtf(view)) {
-    ShowRtf(this, ReadRtf(view));
+    document = RtfShown(this, ReadRtf(view));
   } else {
-    auto* document = new QTextDocument(this);
+    document = new QTextDocument(this);
     document->setDefaultFont(font());
     document->setPlainText(QString::fromStdU16String(quillet::DecodePlainText(view)));
-    ReplaceDocument(this, document);
   }
+  document->setUndoRedoEnabled(false);  // what built it is no step to undo
+  CutLongParagraphs(document);
+  ShowDocument(document);
   return {};
 }
 
+void RichTextBox::ShowDocument(QTextDocument* document) {
+  // The box deletes only a document it made itself, not one it was given:
+  // the one it showed before is deleted here, else every opened file would
+  // stay in memory. Asked before: the box's own is gone once it is replaced.
+  QTextDocument* earlier = this->document()->parent() == this ? this->document() : nullptr;
+  document->setUndoRedoEnabled(true);
+  setDocument(document);
+  if (earlier != document) delete earlier;
+  WatchDocument();
+}
+
+void RichTextBox::WatchDocument() {
+  connect(document(), &QTextDocument::contentsChange, this, &RichTextBox::MendAfterControlEdit, Qt::UniqueConnection);
+}
+
+void RichTextBox::MendAfterControlEdit(int position, int, int added) {
+  // Every edit made by the text control (typing, Backspace, Delete, cut, a
+  // drag moving text away) leaves the piece borders as they must be; undo
+  // and redo bring back the borders they stored. The control makes no
+  // paragraph border of its own: Enter and pastes come here, an edit block
+  // of the control around them only holds back this call.
+  if (ownEdit_) return;
+  const OwnEdit own(ownEdit_);
+  MendAfterEdit(document(), position, position + added, false, true);
+}
+
+void RichTextBox::SetPasteCheck(std::function<bool(qsizetype)> fits) { pasteFits_ = std::move(fits); }
+
+void RichTextBox::PasteText(const QString& text) {
+  if (pasteFits_ && !pasteFits_(text.size())) {
+    emit PasteRefused();
+    return;
+  }
+  try {
+    InsertText(text);
+  } catch (const std::bad_alloc&) {
+    emit PasteRefused();
+  }
+}
+
+void RichTextBox::InsertText(const QString& text) {
+  QTextCursor cursor = textCursor();
+  const OwnEdit own(ownEdit_);
+  cursor.beginEditBlock();
+  const int start = cursor.selectionStart();
+  if (cursor.hasSelection()) {
+    cursor.removeSelectedText();
+    MendAfterEdit(document(), start, start, false, false);
+  }
+  cursor.insertText(text);
+  MendAfterEdit(document(), start, cursor.position(), true, false);
+  cursor.endEditBlock();
+  setTextCursor(cursor);
+  ensureCursorVisible();
+}
+
+bool RichTextBox::canInsertFromMimeData(const QMimeData* source) const { return source && source->hasText(); }
+
+void RichTextBox::insertFromMimeData(const QMimeData* source) {
+  if (!source || !source->hasText()) return;
+  QString text;
+  try {
+    text = source->text();
+  } catch (const std::bad_alloc&) {
+    emit PasteRefused();
+    return;
+  }
+  PasteText(text);
+}
+
+QMimeData* RichTextBox::createMimeDataFromSelection() const {
+  // The text as the user wrote it: pieces joined, nothing replaced.
+  auto* data = new QMimeData;
+  data->setText(SelText());
+  return data;
+}
+
 std::u16string RichTextBox::Text() const {
-  QString raw = document()->toRawText();
-  raw.replace(QChar(QChar::ParagraphSeparator), u'\n');
-  raw.replace(QChar(QChar::LineSeparator), u'\n');
-  return quillet::WithCrLfLineBreaks(raw.toStdU16String());
+  const QString text = JoinedText(document(), 0, document()->characterCount() - 1);
+  return quillet::WithCrLfLineBreaks(text.toStdU16String());
 }
 
 int RichTextBox::SelStart() const { return textCursor().selectionStart(); }
@@ -173,23 +291,18 @@ void RichTextBox::SetSelLength(int length) {
 }
 
 QString RichTextBox::SelText() const {
-  QString text = textCursor().selectedText();
-  text.replace(QChar(QChar::ParagraphSeparator), u'\n');
-  text.replace(QChar(QChar::LineSeparator), u'\n');
-  return text;
+  const QTextCursor cursor = textCursor();
+  return JoinedText(document(), cursor.selectionStart(), cursor.selectionEnd());
 }
 
-void RichTextBox::SetSelText(const QString& text) {
-  QTextCursor cursor = textCursor();
-  cursor.insertText(text);
-  setTextCursor(cursor);
-}
+void RichTextBox::SetSelText(const QString& text) { InsertText(text); }
 
 QString RichTextBox::FontName() const { return font().family(); }
 
 void RichTextBox::SetFontName(const QString& name) {
   QFont f = font();
   f.setFamilies({name});
+  f = WithChineseFamily(f);
   setFont(f);
   document()->setDefaultFont(f);
 }
@@ -205,6 +318,21 @@ void RichTextBox::SetFontSize(float points) {
 }
 
 void RichTextBox::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+    const OwnEdit own(ownEdit_);
+    QTextEdit::keyPressEvent(event);
+    return;
+  }
+  const QTextCursor cursor = textCursor();
+  if (event->matches(QKeySequence::InsertParagraphSeparator) && !isReadOnly()) {
+    BreakLine();
+    event->accept();
+    return;
+  }
+  if (!cursor.hasSelection() && !isReadOnly()) {
+    if (event->matches(QKeySequence::Backspace) || event->key() == Qt::Key_Backspace) StepOverPieceBorder(true);
+    if (event->matches(QKeySequence::Delete)) StepOverPieceBorder(false);
+  }
   if (event->matches(QKeySequence::Paste)) {
     // Ctrl+Shift+Insert pastes the primary selection, where there is one.
     QClipboard::Mode mode = QClipboard::Clipboard;
@@ -216,7 +344,67 @@ void RichTextBox::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
+  // What a key other than a typed character does (Enter, Backspace, Delete,
+  // cut) is one undo step with the mending of the piece borders after it.
+  // Typed characters stay single steps, which the document runs together; a
+  // paste makes its own step.
+  const bool group = !event->matches(QKeySequence::Paste) &&
+                     (event->text().isEmpty() || !event->text().front().isPrint());
+  QTextCursor step(document());
+  if (group) step.beginEditBlock();
   QTextEdit::keyPressEvent(event);
+  if (group) step.endEditBlock();
+}
+
+void RichTextBox::BreakLine() {
+  // At a piece border the border becomes the line break, without a
+  // paragraph that would show an empty line.
+  const QTextCursor cursor = textCursor();
+  const QTextBlock block = cursor.block();
+  const QTextBlock border = cursor.hasSelection() ? QTextBlock()
+                            : cursor.atBlockStart() ? block
+                            : cursor.atBlockEnd()   ? block.next()
+                                                    : QTextBlock();
+  if (!border.isValid() || !ContinuesLine(border)) {
+    InsertText(QStringLiteral("\n"));
+    return;
+  }
+  const OwnEdit own(ownEdit_);
+  MakeLineBreak(document(), border);
+  QTextCursor after = cursor;
+  after.setPosition(border.position());
+  setTextCursor(after);
+}
+
+void RichTextBox::inputMethodEvent(QInputMethodEvent* event) {
+  // A committed text that holds line breaks goes in as a paste does, so
+  // that its breaks stay line breaks inside a long line's piece.
+  const QString commit = event->commitString();
+  const bool breaks = commit.contains(u'\n') || commit.contains(u'\r') || commit.contains(QChar(QChar::ParagraphSeparator));
+  if (breaks && !isReadOnly() && event->preeditString().isEmpty() && event->replacementLength() == 0) {
+    InsertText(commit);
+    event->accept();
+    return;
+  }
+  QTextEdit::inputMethodEvent(event);
+}
+
+void RichTextBox::StepOverPieceBorder(bool backward) {
+  QTextCursor cursor = textCursor();
+  QTextBlock block = cursor.block();
+  if (backward) {
+    while (cursor.position() == block.position() && ContinuesLine(block)) {
+      block = block.previous();
+      cursor.setPosition(block.position() + block.length() - 1);
+    }
+  } else {
+    while (cursor.position() == block.position() + block.length() - 1 && block.next().isValid() &&
+           ContinuesLine(block.next())) {
+      block = block.next();
+      cursor.setPosition(block.position());
+    }
+  }
+  setTextCursor(cursor);
 }
 
 void RichTextBox::mouseReleaseEvent(QMouseEvent* event) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTextEdit>
 #include <QToolBar>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,15 +23,25 @@ inline constexpr qint64 kMaxLoadBytes = 32 * 1024 * 1024;
 // A multi-line rich-text edit control. A paste of nothing (no clipboard data,
 // or no primary selection for the middle button) does nothing: Qt 6.4's text
 // control crashes on clipboard data that offers no format at all.
+// Long lines are shown cut into pieces (line_pieces.h); every way of reading
+// the text (Text, SelText, copy, cut, drag) gives it whole.
 class RichTextBox : public QTextEdit {
   Q_OBJECT
  public:
   explicit RichTextBox(QWidget* parent = nullptr);
   // Loads a file by its name: an RTF document is shown formatted, any other
-  // file as plain text in UTF-8 or code page 936 (text_encoding.h). The
-  // previous content is replaced.
+  // file as plain text in UTF-8 or code page 936 (text_encoding.h). Only a
+  // regular file is read; nothing waits for a writer. The previous content
+  // is replaced.
   // Returns an empty string, or what failed (the content is then unchanged).
   QString LoadFile(const QString& path);
+  // Asked with the length (UTF-16 units) of every text that is about to be
+  // pasted or dropped: false refuses it, and PasteRefused follows. Without
+  // one, every text goes in.
+  void SetPasteCheck(std::function<bool(qsizetype units)> fits);
+  // Pastes a text in place of the selection, through the check, as the
+  // paste keys, the middle button and a drop do.
+  void PasteText(const QString& text);
   // The plain text with CR LF line breaks.
   std::u16string Text() const;
   int SelStart() const;
@@ -47,10 +58,29 @@ class RichTextBox : public QTextEdit {
  signals:
   // Button as the window system numbers it: 1 left, 2 right, 4 middle.
   void MouseUp(int button, int shift, int x, int y);
+  // A paste or drop was refused by the check, or memory ran out taking it.
+  void PasteRefused();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  bool canInsertFromMimeData(const QMimeData* source) const override;
+  void insertFromMimeData(const QMimeData* source) override;
+  QMimeData* createMimeDataFromSelection() const override;
+
+ private:
+  void ShowDocument(QTextDocument* document);
+  void WatchDocument();
+  void MendAfterControlEdit(int position, int removed, int added);
+  void InsertText(const QString& text);
+  // Enter: a line break in place of the selection.
+  void BreakLine();
+  // A Backspace or Delete at a piece border acts on the character beyond it.
+  void StepOverPieceBorder(bool backward);
+
+  std::function<bool(qsizetype)> pasteFits_;
+  bool ownEdit_ = false;  // the document changes by this box's own doing (or by undo)
 };
 
 // Images addressed by position 1..n; a mask colour is not drawn.

@@ -13,6 +13,21 @@ std::optional<std::uint64_t> AvailableMemory();
 // The same, from the file's text.
 std::optional<std::uint64_t> MemAvailableIn(std::string_view meminfo);
 
+// Where AvailableMemory() takes its answer; tests put a function of their
+// own here. nullptr: /proc/meminfo.
+using AvailableMemorySource = std::optional<std::uint64_t> (*)();
+void SetAvailableMemorySource(AvailableMemorySource source);
+
+// What this process may still map before its address-space limit
+// (RLIMIT_AS less VmSize); none when it has no limit or it cannot be read.
+std::optional<std::uint64_t> AddressSpaceLeft();
+// VmSize of /proc/self/status in bytes, from the file's text.
+std::optional<std::uint64_t> VmSizeIn(std::string_view status);
+
+// The room for memory the program may take now: the smaller of the two
+// above; none when neither is known.
+std::optional<std::uint64_t> MemoryRoom();
+
 // The program holds a copied document once, and a program that pastes it
 // holds it at least twice more (as text of two bytes a character); room is
 // left beside them for everything else.

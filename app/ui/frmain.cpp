@@ -47,12 +47,23 @@ QString FromU16(std::u16string_view text) {
 // each byte of the file (measured on a text of one long line, the costliest).
 constexpr std::size_t kEditorBytesPerFileByte = 32;
 
-// Whether the process can have this many bytes now; nothing stays taken.
+// Whether the program can take this many bytes now: from the machine's
+// memory that is free (with overcommit, an allocation of far more than that
+// succeeds and the process is killed later, when it is touched) and within
+// the process's address-space limit.
 bool CanAllocate(std::size_t bytes) {
-  void* volatile block = std::malloc(bytes);  // volatile: the call must happen
-  const bool had = block != nullptr;
-  std::free(block);
-  return had;
+  const std::optional<std::uint64_t> room = MemoryRoom();
+  return !room || bytes <= *room;
+}
+
+// Whether the editor can take in a text of this many UTF-16 units.
+bool EditorCanTake(qsizetype units) {
+  return CanAllocate(static_cast<std::size_t>(units) * sizeof(char16_t) * kEditorBytesPerFileByte);
+}
+
+const QString& PasteOutOfMemory() {
+  static const QString text = QStringLiteral("内存不足，剪贴板中的文本未能粘贴。");
+  return text;
 }
 
 // Loads a file into the editor; returns an empty string, or why it failed.
@@ -152,6 +163,11 @@ Frmain::Frmain()
   connect(RTB, &platform::RichTextBox::MouseUp, this,
           [this](int button, int shift, int x, int y) { RTB_MouseUp(button, shift, x, y); });
   connect(Lblsb, &platform::Label::Click, this, [this] { Lblsb_Click(); });
+  // Every way text enters the editor (paste keys, middle button, drop, the
+  // context menu) passes the same check of memory.
+  RTB->SetPasteCheck(EditorCanTake);
+  connect(RTB, &platform::RichTextBox::PasteRefused, this,
+          [] { platform::MsgBox(PasteOutOfMemory(), platform::MsgIcon::Critical); });
 
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -503,17 +519,10 @@ void Frmain::MenuCut_Click() {
 
 void Frmain::MenuPaste_Click() {
   if (ActiveBox != QLatin1String("top")) return;
-  const QString outOfMemory = QStringLiteral("内存不足，剪贴板中的文本未能粘贴。");
   try {
-    const QString text = platform::ClipboardGetText();
-    const auto bytes = static_cast<std::size_t>(text.size()) * sizeof(char16_t);
-    if (!CanAllocate(bytes * kEditorBytesPerFileByte)) {
-      platform::MsgBox(outOfMemory, platform::MsgIcon::Critical);
-      return;
-    }
-    RTB->SetSelText(text);
+    RTB->PasteText(platform::ClipboardGetText());
   } catch (const std::bad_alloc&) {
-    platform::MsgBox(outOfMemory, platform::MsgIcon::Critical);
+    platform::MsgBox(PasteOutOfMemory(), platform::MsgIcon::Critical);
   }
 }
 

@@ -1,6 +1,10 @@
 // Reading how much memory the machine can give, and the rule for a copy.
 #include "app/core/available_memory.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace quillet {
@@ -32,6 +36,42 @@ TEST(AvailableMemory, ACopyNeedsThreeTimesTheDocumentAndAMargin) {
   EXPECT_FALSE(ClipboardCopyFits(UINT64_MAX / 3 + 1, UINT64_MAX));  // no wrap-around
   // The second option's document of 32 MB of text on a machine of 24 GB.
   EXPECT_FALSE(ClipboardCopyFits(std::uint64_t{11} << 30, std::uint64_t{23} << 30));
+}
+
+TEST(AvailableMemory, TheRoomIsTheLesserOfTheMachinesMemoryAndTheAddressSpaceLeft) {
+  EXPECT_EQ(VmSizeIn("Name:\tx\nVmPeak:\t  9000 kB\nVmSize:\t  8000 kB\n"), std::uint64_t{8000} * 1024);
+  EXPECT_EQ(VmSizeIn("Name:\tx\n"), std::nullopt);
+
+  static std::optional<std::uint64_t> said;
+  SetAvailableMemorySource([] { return said; });
+  // In a child, under a limit of 100 MiB beyond what it maps now.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const auto inUse = VmSizeIn([] {
+      std::string text;
+      FILE* f = std::fopen("/proc/self/status", "r");
+      for (int c; f && (c = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(c));
+      if (f) std::fclose(f);
+      return text;
+    }());
+    rlimit limit{};
+    ::getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = *inUse + (std::uint64_t{100} << 20);
+    ::setrlimit(RLIMIT_AS, &limit);
+    const std::optional<std::uint64_t> left = AddressSpaceLeft();
+    bool ok = left && *left > (std::uint64_t{90} << 20) && *left <= (std::uint64_t{100} << 20);
+    said = std::uint64_t{1} << 30;
+    ok = ok && MemoryRoom() == left;  // the limit is the lesser
+    said = std::uint64_t{5} << 20;
+    ok = ok && MemoryRoom() == said;  // the machine's memory is
+    said = std::nullopt;
+    ok = ok && MemoryRoom() == left;
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  SetAvailableMemorySource(nullptr);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <QPointer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "app/core/available_memory.h"
 #include "app/ui/frmabout.h"
 #include "app/ui/frmain.h"
 #include "app/ui/frmhelp.h"
@@ -173,6 +175,38 @@ TEST_F(MainWindow, ToolbarDispatchesByExactKey) {
     if (ui::HelpWindow()) delete ui::HelpWindow();
     delete w.data();
   }
+}
+
+TEST_F(MainWindow, OpeningAFifoIsRefusedWithoutWaitingForAWriter) {
+  // Nothing ever writes to it: opening it for reading the usual way would
+  // wait here for ever.
+  Frmain* w = OpenMainWindow();
+  w->RTB->setPlainText(QStringLiteral("typed"));
+  const QString fifo = InFolder("pipe.txt");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  dialogs.openAnswers.push_back(fifo);
+  w->MenuOpen_Click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "文件未能打开：" + fifo + "\n这不是普通文件，不能打开。");
+  EXPECT_EQ(S(w->RTB->Text()), "typed");
+  EXPECT_FALSE(w->MenuVell->isEnabled());
+}
+
+TEST_F(MainWindow, OpeningAFileAsksForTheMachinesFreeMemory) {
+  // With overcommit nothing fails when the file is opened; the machine's
+  // free memory decides beforehand. 100 KB: 3.2 MB of room.
+  Frmain* w = OpenMainWindow();
+  WriteBytes(InFolder("text.txt"), std::string(100000, 'a'));
+  SetAvailableMemorySource([]() -> std::optional<std::uint64_t> { return std::uint64_t{3} << 20; });
+  dialogs.openAnswers.push_back(InFolder("text.txt"));
+  w->MenuOpen_Click();
+  SetAvailableMemorySource(nullptr);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "文件未能打开：" + InFolder("text.txt") + "\n内存不足。");
+  EXPECT_TRUE(w->RTB->document()->isEmpty());
+  dialogs.openAnswers.push_back(InFolder("text.txt"));
+  w->MenuOpen_Click();
+  EXPECT_EQ(w->RTB->Text().size(), 100000u);
 }
 
 TEST_F(MainWindow, ExitClosesWithoutAsking) {

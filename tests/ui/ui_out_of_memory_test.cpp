@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <fstream>
 #include <functional>
@@ -232,6 +233,46 @@ TEST_F(OutOfMemory, CopyingAndPastingInTheEditor) {
                    return Messages() + (now == u"short" ? "editor kept" : now.size() > 1000000 ? "pasted" : "changed");
                  },
                  "pasted", "内存不足，剪贴板中的文本未能粘贴。|editor kept");
+}
+
+TEST_F(OutOfMemory, EveryWayOfPastingIntoTheEditor) {
+  // 400,000 characters in short lines: the editor makes sure of 25.6 MB.
+  std::string utf8;
+  for (int i = 0; i < 40000; ++i) utf8 += "我们是中国人银行\n";
+  const QString text = QString::fromStdString(utf8);
+  const auto key = [this](int code, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, code, modifiers);
+    QCoreApplication::sendEvent(w->RTB, &press);
+  };
+  struct Way {
+    const char* name;
+    std::function<void()> paste;
+  } ways[] = {
+      {"Ctrl+V", [&] { key(Qt::Key_V, Qt::ControlModifier); }},
+      {"Shift+Insert", [&] { key(Qt::Key_Insert, Qt::ShiftModifier); }},
+      {"drop",
+       [&] {
+         QMimeData data;
+         data.setText(text);
+         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+         QCoreApplication::sendEvent(w->RTB->viewport(), &enter);
+         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+         QCoreApplication::sendEvent(w->RTB->viewport(), &drop);
+       }},
+      {"context menu", [&] { w->MenuPaste_Click(); }},
+  };
+  w->ActiveBox = QStringLiteral("top");
+  for (const Way& way : ways) {
+    platform::ClipboardSetText(text);
+    w->RTB->setPlainText(QStringLiteral("short"));
+    SCOPED_TRACE(way.name);
+    ExpectEndsWell(way.paste,
+                   [&] {
+                     const std::u16string now = w->RTB->Text();
+                     return Messages() + (now == u"short" ? "editor kept" : now.size() > 400000 ? "pasted" : "changed");
+                   },
+                   "pasted", "内存不足，剪贴板中的文本未能粘贴。|editor kept");
+  }
 }
 
 }  // namespace

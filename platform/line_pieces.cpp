@@ -1,0 +1,132 @@
+#include "platform/line_pieces.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// The two sides of a piece border: the later paragraph continues the earlier
+// one, the earlier goes on in the later. Reading looks at the first alone;
+// the second tells what a border was when an edit has joined paragraphs and
+// the document kept the format of the later one.
+constexpr int kContinuesBefore = QTextFormat::UserProperty + 1;
+constexpr int kGoesOnAfter = QTextFormat::UserProperty + 2;
+
+bool GoesOn(const QTextBlock& block) { return block.blockFormat().boolProperty(kGoesOnAfter); }
+
+// Sets one side of a border where it differs. The changes make one undo
+// step, or join the step before them.
+class BorderMarks {
+ public:
+  BorderMarks(QTextDocument* document, bool joinPrevious) : cursor_(document), joinPrevious_(joinPrevious) {}
+  ~BorderMarks() {
+    if (open_) cursor_.endEditBlock();
+  }
+  void Set(const QTextBlock& block, int side, bool on) {
+    if (block.blockFormat().boolProperty(side) == on) return;
+    Open();
+    QTextBlockFormat mark;
+    mark.setProperty(side, on);
+    cursor_.setPosition(block.position());
+    cursor_.mergeBlockFormat(mark);
+  }
+  // Cuts a paragraph into pieces, from its end so that the positions of the
+  // cuts still to make stay where they were.
+  void Cut(const QTextBlock& block) {
+    const QString text = block.text();
+    std::vector<int> cuts;
+    for (int at = kPieceUnits; at < text.size(); at += kPieceUnits) {
+      if (text[at - 1].isHighSurrogate() && text[at].isLowSurrogate()) --at;
+      cuts.push_back(at);
+    }
+    if (cuts.empty()) return;
+    Open();
+    const int start = block.position();
+    const QTextBlockFormat format = block.blockFormat();
+    for (auto cut = cuts.rbegin(); cut != cuts.rend(); ++cut) {
+      QTextBlockFormat piece = format;
+      piece.setProperty(kContinuesBefore, true);
+      if (cut != cuts.rbegin()) piece.setProperty(kGoesOnAfter, true);
+      cursor_.setPosition(start + *cut);
+      cursor_.insertBlock(piece, cursor_.charFormat());
+    }
+    QTextBlockFormat head;
+    head.setProperty(kGoesOnAfter, true);
+    cursor_.setPosition(start);
+    cursor_.mergeBlockFormat(head);
+  }
+
+ private:
+  void Open() {
+    if (open_) return;
+    if (joinPrevious_) cursor_.joinPreviousEditBlock();
+    else cursor_.beginEditBlock();
+    open_ = true;
+  }
+  QTextCursor cursor_;
+  bool joinPrevious_;
+  bool open_ = false;
+};
+
+}  // namespace
+
+bool ContinuesLine(const QTextBlock& block) { return block.blockFormat().boolProperty(kContinuesBefore); }
+
+QString JoinedText(const QTextDocument* document, int start, int end) {
+  QString text;
+  if (end <= start) return text;
+  text.reserve(end - start);
+  for (QTextBlock block = document->findBlock(start); block.isValid() && block.position() <= end;
+       block = block.next()) {
+    const int at = block.position();
+    if (at - 1 >= start && !ContinuesLine(block)) text += u'\n';
+    const int from = std::max(start, at) - at;
+    const int to = std::min(end, at + block.length() - 1) - at;
+    if (to > from) text += QStringView(block.text()).mid(from, to - from);
+  }
+  text.replace(QChar(QChar::LineSeparator), u'\n');
+  return text;
+}
+
+void MendAfterEdit(QTextDocument* document, int start, int end, bool madeBreaks, bool joinPrevious) {
+  const QTextBlock first = document->findBlock(start);
+  QTextBlock last = document->findBlock(end);
+  if (!last.isValid()) last = document->lastBlock();
+  if (!first.isValid()) return;
+  BorderMarks marks(document, joinPrevious);
+  const QTextBlock before = first.previous();
+  marks.Set(first, kContinuesBefore, before.isValid() && GoesOn(before));
+  std::vector<QTextBlock> tooLong;
+  for (QTextBlock block = first;; block = block.next()) {
+    if (block != first && madeBreaks) {
+      marks.Set(block.previous(), kGoesOnAfter, false);
+      marks.Set(block, kContinuesBefore, false);
+    }
+    if (block.length() - 1 > kLongestParagraph) tooLong.push_back(block);
+    if (block == last) break;
+  }
+  const QTextBlock after = last.next();
+  marks.Set(last, kGoesOnAfter, after.isValid() && ContinuesLine(after));
+  // From the end: a cut moves the positions of what follows it.
+  for (auto block = tooLong.rbegin(); block != tooLong.rend(); ++block) marks.Cut(*block);
+}
+
+void CutLongParagraphs(QTextDocument* document) {
+  std::vector<QTextBlock> tooLong;
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+    if (block.length() - 1 > kLongestParagraph) tooLong.push_back(block);
+  BorderMarks marks(document, false);
+  for (auto block = tooLong.rbegin(); block != tooLong.rend(); ++block) marks.Cut(*block);
+}
+
+void MakeLineBreak(QTextDocument* document, const QTextBlock& block) {
+  BorderMarks marks(document, false);
+  marks.Set(block, kContinuesBefore, false);
+  if (block.previous().isValid()) marks.Set(block.previous(), kGoesOnAfter, false);
+}
+
+}  // namespace platform
