@@ -554,11 +554,9 @@ bool FastEngine::ConvertLine(std::u16string_view text, Scratch& s, Converted& ou
 }
 
 const StretchBorders& FastEngine::Borders() const {
-  std::call_once(bordersBuilt_, [&] {
-    borders_ = std::make_unique<StretchBorders>(table_, option_, tail_.FirstRow(), spaceRow_,
-                                                endingsJoined_);
+  return borders_.Get([&] {
+    return std::make_unique<StretchBorders>(table_, option_, tail_.FirstRow(), spaceRow_, endingsJoined_);
   });
-  return *borders_;
 }
 
 FastEngine::~FastEngine() {
@@ -566,8 +564,7 @@ FastEngine::~FastEngine() {
 }
 
 const FastEngine::HoldIndex& FastEngine::Holds() const {
-  std::call_once(holdsBuilt_, [&] { holds_ = std::make_unique<HoldIndex>(rows_); });
-  return *holds_;
+  return holds_.Get([&] { return std::make_unique<HoldIndex>(rows_); });
 }
 
 void FastEngine::ConvertStretch(std::u16string_view text, Scratch& scratch, Converted& out,

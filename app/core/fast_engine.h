@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/core/built_once.h"
 #include "app/core/control_words.h"
 #include "app/core/conversion_steps.h"
 #include "app/core/dictionary_table.h"
@@ -147,11 +148,9 @@ class FastEngine {
   ExpansionTail tail_;  // the last rows, applied as a line is written
   int spaceRow_ = 0;    // > 0: the row that deletes spaces; a run of spaces is kept as one
   bool endingsJoined_ = true;  // the joiner gives a replace ending in a control word its space
-  mutable std::once_flag bordersBuilt_;
-  mutable std::unique_ptr<StretchBorders> borders_;
+  BuiltOnce<StretchBorders> borders_;
   std::thread bordersThread_;  // works out borders_ while the rows are built
-  mutable std::once_flag holdsBuilt_;
-  mutable std::unique_ptr<HoldIndex> holds_;
+  BuiltOnce<HoldIndex> holds_;
   std::vector<Row> rows_;  // the option's rows that can change a text, in order
   std::vector<Batch> batches_;
   std::vector<std::uint32_t> pairs_;
