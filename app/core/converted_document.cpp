@@ -8,14 +8,9 @@
 
 #include "app/core/codepage936.h"
 #include "app/core/file_error_reason.h"
+#include "app/core/file_times.h"
 
 namespace quillet {
-
-namespace {
-
-bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-}  // namespace
 
 struct ConvertedDocument::File {
   explicit File(int descriptor) : fd(descriptor) {}

@@ -19,13 +19,15 @@ constexpr int kMostLinks = 40;
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The descriptor an entry of this process's own descriptor folder stands
-// for; -1 for another process's entry.
+// for; -1 for another process's entry, or a name that is no descriptor's
+// ("01" is not 1's entry).
 int OwnDescriptor(int folder, const std::string& name) {
   struct stat opened {}, own {};
   if (::fstat(folder, &opened) != 0 || ::stat("/proc/self/fd", &own) != 0 || !SameFile(opened, own)) return -1;
   char* end = nullptr;
   const long number = std::strtol(name.c_str(), &end, 10);
-  return *end == '\0' && number >= 0 && number <= INT_MAX ? static_cast<int>(number) : -1;
+  if (*end != '\0' || number < 0 || number > INT_MAX || std::to_string(number) != name) return -1;
+  return static_cast<int>(number);
 }
 
 }  // namespace
@@ -47,7 +49,11 @@ DescriptorLink FindDescriptorLink(const std::filesystem::path& path) {
       // Every link in the proc file system stands for something a process
       // holds (the ones that matter here are the descriptors), and a missing
       // entry for a descriptor that is closed: nothing there is a file.
-      link = {true, OwnDescriptor(folder, name)};
+      link.found = true;
+      link.own = OwnDescriptor(folder, name);
+      const int flags = link.own >= 0 ? ::fcntl(link.own, F_GETFL) : 0;
+      link.closed = ::fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || flags < 0 ||
+                    (flags & O_PATH) != 0;
     } else if (::fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)) {
       char buffer[PATH_MAX];
       const ssize_t size = ::readlinkat(folder, name.c_str(), buffer, sizeof buffer);

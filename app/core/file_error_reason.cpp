@@ -25,7 +25,7 @@ std::string FileErrorReason(int errorNumber) {
     case ELOOP: return "符号链接层数太多。";
     case EEXIST: return "文件已存在。";
     case ENOMEM: return "内存不足。";
-    case EBADF: return "输出流没有打开。";
+    case EBADF: return "这个流没有打开。";
     case EPIPE: return "读取输出的一方已经关闭。";
     default: return std::strerror(errorNumber);
   }

@@ -88,7 +88,7 @@ FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary 
   struct stat earlier {};
   if (::lstat(target.c_str(), &earlier) != 0) {
     if (errno != ENOENT) Fail(errno);
-    else if (const DescriptorLink closed = FindDescriptorLink(target); closed.found) OpenStream(closed.own, 0);
+    else if (FindDescriptorLink(target).found) Fail(EBADF);  // a descriptor that is closed
     else CreateTemporary(temporary, nullptr);
     return;
   }
@@ -97,6 +97,10 @@ FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary 
   struct stat followed = earlier;
   if (S_ISLNK(earlier.st_mode) && ::stat(target.c_str(), &followed) != 0) followed = earlier;
   const DescriptorLink stream = S_ISLNK(earlier.st_mode) ? FindDescriptorLink(target) : DescriptorLink();
+  if (stream.closed) {
+    Fail(EBADF);
+    return;
+  }
   if (S_ISDIR(followed.st_mode)) {
     Fail(EISDIR);
   } else if (stream.found) {
@@ -129,7 +133,10 @@ bool FileReplacement::OpenDirect(bool fifo, NoReader noReader) {
   const bool noWait = fifo && noReader == NoReader::Fail;
   fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (noWait ? O_NONBLOCK : 0));
   if (fd_ < 0) return errno == ENXIO && noWait ? FailWith(NoReaderReason()) : Fail(errno);
-  if (noWait && ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) return Fail(errno);
+  if (noWait) {
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) return Fail(errno);
+  }
   // Something else may have come to the path since it was looked at: a
   // regular file is never written into in place.
   struct stat opened {};
@@ -147,9 +154,6 @@ bool FileReplacement::OpenDirect(bool fifo, NoReader noReader) {
 bool FileReplacement::OpenStream(int own, mode_t followedMode) {
   direct_ = true;
   const int flags = own >= 0 ? ::fcntl(own, F_GETFL) : -1;
-  // A stream the process was started without, held only so that no file
-  // it opens takes the stream's number.
-  if (flags >= 0 && (flags & O_PATH)) return Fail(EBADF);
   if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
     fd_ = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
     return fd_ >= 0 || Fail(errno);
@@ -230,7 +234,7 @@ bool FileReplacement::Commit(int* readBack) {
   // a write-back that failed on the way fails the commit, even though the
   // system does not report it again to the last sync.
   const int writeBackError = writeBack_ ? (writeBack_->Stop(), writeBack_->Error()) : 0;
-  StopWriteBack();
+  writeBack_.reset();
   if (writeBackError != 0) return Fail(writeBackError);
   if (::fdatasync(fd_) != 0) return Fail(errno);
   int kept = -1;
@@ -270,9 +274,7 @@ bool FileReplacement::Commit(int* readBack) {
 bool FileReplacement::PlaceUnnamed() {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
   auto link = [&](const std::filesystem::path& name) {
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-    // Without /proc: the descriptor itself, where the system permits it.
-    return errno == ENOENT && ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
   };
   if (link(target_)) return true;
   if (errno != EEXIST) return false;

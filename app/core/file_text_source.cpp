@@ -7,14 +7,19 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "app/core/descriptor_link.h"
 #include "app/core/file_error_reason.h"
+#include "app/core/file_times.h"
 
 namespace quillet {
 
 FileTextSource::FileTextSource(const std::filesystem::path& path, Encoding encoding,
                                std::size_t blockSize)
     : block_(blockSize, '\0') {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A standard stream the process was started without (/dev/stdin after
+  // <&-) is no text, not an empty one.
+  if (FindDescriptorLink(path).closed) errno = EBADF;
+  else fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   // The version compared at the end is taken before the first read.
   const bool known = fd_ >= 0 && ::fstat(fd_, &opened_) == 0;
   versioned_ = known && S_ISREG(opened_.st_mode);
@@ -57,11 +62,13 @@ bool FileTextSource::ChooseByRule() {
 }
 
 ssize_t FileTextSource::ReadBlock() {
-  if (held_.empty()) return ::read(fd_, block_.data(), block_.size());
-  const std::size_t n = std::min(held_.size(), block_.size());
-  held_.copy(block_.data(), n);
-  held_.erase(0, n);
-  if (held_.empty()) std::string().swap(held_);
+  if (heldAt_ == held_.size()) return ::read(fd_, block_.data(), block_.size());
+  const std::size_t n = held_.copy(block_.data(), block_.size(), heldAt_);
+  heldAt_ += n;
+  if (heldAt_ == held_.size()) {
+    std::string().swap(held_);
+    heldAt_ = 0;
+  }
   return static_cast<ssize_t>(n);
 }
 
@@ -71,9 +78,8 @@ void FileTextSource::CheckUnchanged() const {
   if (::fstat(fd_, &now) != 0) throw InputReadError(FileErrorReason(errno));
   // Times to the nanosecond: only where the file system keeps them coarser
   // can a write that keeps the size, within one tick, go unseen.
-  const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
   if (now.st_dev != opened_.st_dev || now.st_ino != opened_.st_ino || now.st_size != opened_.st_size ||
-      !same(now.st_mtim, opened_.st_mtim) || !same(now.st_ctim, opened_.st_ctim))
+      !SameTime(now.st_mtim, opened_.st_mtim) || !SameTime(now.st_ctim, opened_.st_ctim))
     throw InputReadError(kInputChangedReason);
 }
 

@@ -76,7 +76,8 @@ class FileTextSource : public TextSource {
   std::string error_;
   TextEncoding encoding_ = TextEncoding::kCodePage936;
   std::string block_;
-  std::string held_;  // bytes read while choosing, not yet decoded
+  std::string held_;  // bytes read while choosing
+  std::size_t heldAt_ = 0;  // how many of them have been handed on
   bool atStart_ = true;  // no text handed over yet
   std::u16string decoded_;
   std::unique_ptr<Cp936Decoder> cp936_;

@@ -85,7 +85,6 @@ int main(int argc, char** argv) {
       if (buildFailure) std::rethrow_exception(buildFailure);
       quillet::Convert(table, source, outputOption, sink);
     });
-    if (build.joinable()) build.join();
   } catch (const quillet::InputReadError& reason) {
     failedPath = paths[0];
     error = reason.what();

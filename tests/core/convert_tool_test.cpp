@@ -209,6 +209,25 @@ TEST(ConvertTool, OutputThatIsTheCallersStreamIsWrittenInto) {
   EXPECT_EQ(Shell("trap '' PIPE; { " + convert + "so 2>err.txt; echo $? > status.txt; } | head -c 1 >/dev/null"), "");
   EXPECT_EQ(Bytes(dir / "status.txt"), "1\n");
   EXPECT_EQ(Bytes(dir / "err.txt"), "quillet-convert: cannot write so: 读取输出的一方已经关闭。\n");
+
+  // A stream the run was started without is no stream to read or write,
+  // and a name that is no descriptor's ("01") leads to none.
+  const struct {
+    const char* command;
+    const char* said;
+  } closed[] = {
+      {"/dev/stdin redirected.rtf <&-", "cannot read /dev/stdin: 这个流没有打开。"},
+      {"in.txt so >&-", "cannot write so: 这个流没有打开。"},
+      {"in.txt /dev/fd/01", "cannot write /dev/fd/01: 这个流没有打开。"},
+  };
+  for (const auto& c : closed) {
+    Write(dir / "redirected.rtf", "earlier file");
+    const std::string command = "cd '" + dir.path().string() + "' && " + QUILLET_BINARY_DIR +
+                                "/quillet-convert --option 1 --utf8 " + c.command + " 2>err.txt; echo $?";
+    EXPECT_EQ(Shell(command), "1\n") << c.command;
+    EXPECT_EQ(Bytes(dir / "err.txt"), std::string("quillet-convert: ") + c.said + "\n") << c.command;
+    EXPECT_EQ(Bytes(dir / "redirected.rtf"), "earlier file") << c.command;
+  }
 }
 
 // A failed sync before the new file takes the path's place fails the run
@@ -217,8 +236,7 @@ TEST(ConvertTool, OutputThatIsTheCallersStreamIsWrittenInto) {
 // The failures are injected into the system calls by strace.
 TEST(ConvertTool, FailedSyncsAreReported) {
   if (RunShell("strace -f -o /dev/null true").status != 0) {
-    std::printf("not run: strace cannot trace here\n");
-    return;
+    GTEST_SKIP() << "strace cannot trace here";
   }
   const TestFolder dir;
   ASSERT_FALSE(dir.path().empty());
@@ -262,8 +280,7 @@ TEST(ConvertTool, FailedSyncsAreReported) {
 // without privileges too. Needs a mount namespace of its own, so root.
 TEST(ConvertTool, ConvertsWithoutProc) {
   if (RunShell("unshare -m true").status != 0) {
-    std::printf("not run: no mount namespace of its own (needs root)\n");
-    return;
+    GTEST_SKIP() << "no mount namespace of its own (needs root)";
   }
   const TestFolder dir;
   ASSERT_FALSE(dir.path().empty());
