@@ -198,10 +198,12 @@ FastEngine::FastEngine(const DictionaryTable& table, OutputOption option, std::s
     }
   }
 
-  // Where long lines may be cut is worked out meanwhile, on a thread of its
-  // own where the system gives one (it needs only what is known by now).
+  // Where long lines may be cut is worked out while the rows are built, on a
+  // thread of its own where the system gives one (it needs only what is
+  // known by now).
+  std::thread borders;
   try {
-    bordersThread_ = std::thread([this] {
+    borders = std::thread([this] {
       try {
         Borders();
       } catch (...) {
@@ -214,9 +216,10 @@ FastEngine::FastEngine(const DictionaryTable& table, OutputOption option, std::s
   try {
     BuildRows(table, positions, findsHolding);
   } catch (...) {
-    if (bordersThread_.joinable()) bordersThread_.join();
+    if (borders.joinable()) borders.join();
     throw;
   }
+  if (borders.joinable()) borders.join();
 }
 
 void FastEngine::BuildRows(const DictionaryTable& table, const std::vector<int>& positions,
@@ -559,9 +562,7 @@ const StretchBorders& FastEngine::Borders() const {
   });
 }
 
-FastEngine::~FastEngine() {
-  if (bordersThread_.joinable()) bordersThread_.join();
-}
+FastEngine::~FastEngine() = default;
 
 const FastEngine::HoldIndex& FastEngine::Holds() const {
   return holds_.Get([&] { return std::make_unique<HoldIndex>(rows_); });
@@ -859,7 +860,7 @@ class FastEngine::Joiner {
     }
     Done();
     // The total, once, even for an empty text.
-    if (done_ && (total > value_ || !told_)) done_(total);
+    if (done_ && (total > value_ || value_ == 0)) done_(total);
   }
 
  private:
@@ -883,7 +884,6 @@ class FastEngine::Joiner {
     reported_ = number;
     if (done_ && end > value_) {
       value_ = end;
-      told_ = true;
       done_(end);
     }
   }
@@ -891,7 +891,6 @@ class FastEngine::Joiner {
   const FastEngine& engine_;
   DocumentSink& sink_;
   const UnitsDone& done_;
-  bool told_ = false;  // done_ has been called
   std::unique_ptr<ExpansionTail::Stream> stream_;
   std::vector<std::pair<std::int32_t, ControlWordEnd>> pending_;
   Converted held_;

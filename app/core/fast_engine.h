@@ -22,11 +22,8 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "app/core/built_once.h"
@@ -78,8 +75,8 @@ class FastEngine {
   // The whole document at once.
   std::u16string Run(std::u16string_view text) const;
 
-  // Works out where long lines may be cut now rather than at the first long
-  // line.
+  // Where long lines may be cut, worked out by the constructor; here only
+  // where that failed (for want of memory), so that it fails here.
   void PrepareLongLines() const { Borders(); }
 
   struct Row {
@@ -149,7 +146,6 @@ class FastEngine {
   int spaceRow_ = 0;    // > 0: the row that deletes spaces; a run of spaces is kept as one
   bool endingsJoined_ = true;  // the joiner gives a replace ending in a control word its space
   BuiltOnce<StretchBorders> borders_;
-  std::thread bordersThread_;  // works out borders_ while the rows are built
   BuiltOnce<HoldIndex> holds_;
   std::vector<Row> rows_;  // the option's rows that can change a text, in order
   std::vector<Batch> batches_;
