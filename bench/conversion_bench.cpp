@@ -12,9 +12,6 @@
 // writes 2.1 GB to the temporary folder and removes it).
 // --pinyin-pro names a folder whose node_modules holds the npm package
 // pinyin-pro (npm install pinyin-pro there); node must be on the PATH.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>

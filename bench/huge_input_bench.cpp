@@ -35,7 +35,8 @@ std::uint64_t WriteRepeated(const fs::path& path, const std::string& copy) {
   std::uint64_t copies = 0;
   for (std::uint64_t size = 0; size < kOver2GiB; size += copy.size(), ++copies)
     out.write(copy.data(), static_cast<std::streamsize>(copy.size()));
-  return copies;
+  out.close();
+  return out ? copies : 0;  // a disk that filled up: no copies to count
 }
 
 struct Measured {
@@ -62,6 +63,10 @@ Measured InChild(Work&& work) {
     ::_exit(status);
   }
   ::close(pipeEnds[1]);
+  if (child < 0) {
+    ::close(pipeEnds[0]);
+    return {};
+  }
   Measured measured;
   (void)!::read(pipeEnds[0], &measured.units, sizeof measured.units);
   ::close(pipeEnds[0]);
@@ -95,6 +100,11 @@ int HugeInputBench(const fs::path& novelPath, const fs::path& tools, const fs::p
   for (const auto& input : inputs) {
     const fs::path path = dir / "huge.txt";
     const std::uint64_t copies = WriteRepeated(path, input.copy);
+    if (copies == 0) {
+      std::printf("  %s: the input could not be written to %s\n", input.name, path.c_str());
+      fs::remove(path);
+      continue;
+    }
     const Measured read = InChild([&](std::uint64_t& units) {
       quillet::FileTextSource source(path, input.encoding);
       std::u16string block;
@@ -112,7 +122,7 @@ int HugeInputBench(const fs::path& novelPath, const fs::path& tools, const fs::p
       const std::string convert = (tools / "quillet-convert").string();
       const Measured run = InChild([&](std::uint64_t&) {
         const rlimit limit{kAddressSpaceLimit, kAddressSpaceLimit};
-        ::setrlimit(RLIMIT_AS, &limit);
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) return 126;
         ::execl(convert.c_str(), convert.c_str(), "--option", "1", "--utf8", path.c_str(), "/dev/null",
                 static_cast<char*>(nullptr));
         return 127;

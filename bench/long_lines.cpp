@@ -21,6 +21,26 @@ std::u16string Repeated(std::u16string_view unit, std::size_t characters) {
   return line;
 }
 
+struct Runs {
+  double medianWall = 0;  // s
+  double peakMb = 0;      // the largest of the runs
+  bool ok = true;         // every run exited 0
+};
+
+Runs Measure(const std::vector<std::string>& argv, int runs) {
+  std::vector<double> wall;
+  Runs measured;
+  for (int i = 0; i < runs; ++i) {
+    const WholeRun m = Spawn(argv);
+    measured.ok = measured.ok && m.ok;
+    wall.push_back(m.wall);
+    measured.peakMb = std::max(measured.peakMb, m.peakMb);
+  }
+  std::sort(wall.begin(), wall.end());
+  measured.medianWall = wall[wall.size() / 2];
+  return measured;
+}
+
 }  // namespace
 
 void BenchLongLines(const fs::path& convert, const fs::path& dir, const std::u16string& novel,
@@ -60,20 +80,10 @@ void BenchLongLines(const fs::path& convert, const fs::path& dir, const std::u16
         const std::vector<std::string> argv = {convert.string(), "--option", std::to_string(option),
                                                "--utf8", input.string(),
                                                (dir / "long-line.rtf").string()};
-        std::vector<double> wall, peak;
-        bool ok = true;
-        for (int i = 0; i < runs; ++i) {
-          const WholeRun m = Spawn(argv);
-          ok = ok && m.ok;
-          wall.push_back(m.wall);
-          peak.push_back(m.peakMb);
-        }
-        std::sort(wall.begin(), wall.end());
-        std::sort(peak.begin(), peak.end());
+        const Runs m = Measure(argv, runs);
         const double perNovel = novelWall[option] / static_cast<double>(novel.size());
-        const double ratio = wall[wall.size() / 2] / static_cast<double>(characters) / perNovel;
-        std::printf(" | %6.2f s %5.0f MB %5.1f x%s", wall[wall.size() / 2], peak.back(), ratio,
-                    ok ? "" : " FAILED");
+        const double ratio = m.medianWall / static_cast<double>(characters) / perNovel;
+        std::printf(" | %6.2f s %5.0f MB %5.1f x%s", m.medianWall, m.peakMb, ratio, m.ok ? "" : " FAILED");
       }
       std::printf("\n");
       fs::remove(dir / "long-line.rtf");
@@ -88,16 +98,10 @@ void BenchLongLines(const fs::path& convert, const fs::path& dir, const std::u16
   std::ofstream(input, std::ios::binary) << quillet::ToUtf8(lines + u"\r\nend");
   std::printf("  %-34s %10s", "500 lines of 4,090 \"了\"", "2045000");
   for (int option : {1, 2}) {
-    std::vector<double> wall, peak;
-    for (int i = 0; i < runs; ++i) {
-      const WholeRun m = Spawn({convert.string(), "--option", std::to_string(option), "--utf8",
-                                input.string(), (dir / "long-line.rtf").string()});
-      wall.push_back(m.wall);
-      peak.push_back(m.peakMb);
-    }
-    std::sort(wall.begin(), wall.end());
-    std::sort(peak.begin(), peak.end());
-    std::printf(" | %6.2f s %5.0f MB %8s", wall[wall.size() / 2], peak.back(), "");
+    const Runs m = Measure({convert.string(), "--option", std::to_string(option), "--utf8", input.string(),
+                            (dir / "long-line.rtf").string()},
+                           runs);
+    std::printf(" | %6.2f s %5.0f MB %8s", m.medianWall, m.peakMb, m.ok ? "" : "FAILED");
   }
   std::printf("\n");
   fs::remove(dir / "long-line.rtf");

@@ -21,6 +21,7 @@ WholeRun Spawn(const std::vector<std::string>& argv) {
     execvp(args[0], args.data());
     _exit(127);
   }
+  if (pid < 0) return {};  // no process to be had: not ok
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
