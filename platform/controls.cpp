@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QFile>
 #include <QGlyphRun>
 #include <QGuiApplication>
@@ -21,6 +22,7 @@
 #include <QRawFont>
 #include <QToolButton>
 #include <cerrno>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,10 +79,18 @@ int ReadFileUpTo(const QString& path, qint64 limit, QByteArray& bytes) {
   return error;
 }
 
-QTextDocument* RtfShown(QTextEdit* box, const RtfDocument& doc) {
-  auto* document = new QTextDocument(box);
+// A new document of the box's font, owned by the caller until the box
+// shows it; what builds it is no step to undo.
+std::unique_ptr<QTextDocument> NewDocument(const QTextEdit* box) {
+  auto document = std::make_unique<QTextDocument>();
   document->setDefaultFont(box->font());
-  QTextCursor cursor(document);
+  document->setUndoRedoEnabled(false);
+  return document;
+}
+
+std::unique_ptr<QTextDocument> RtfShown(const QTextEdit* box, const RtfDocument& doc) {
+  std::unique_ptr<QTextDocument> document = NewDocument(box);
+  QTextCursor cursor(document.get());
   bool first = true;
   for (const RtfParagraph& paragraph : doc.paragraphs) {
     QTextBlockFormat block;
@@ -168,17 +178,17 @@ QString RichTextBox::LoadFile(const QString& path) {
   if (bytes.size() > kMaxLoadBytes)
     return QStringLiteral("文件太大（超过 %1 MB），未能载入。").arg(kMaxLoadBytes / (1024 * 1024));
   const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  QTextDocument* document = nullptr;
+  // Held here until shown: memory running out on the way frees it.
+  std::unique_ptr<QTextDocument> document;
   if (LooksLikeRtf(view)) {
     document = RtfShown(this, ReadRtf(view));
   } else {
-    document = new QTextDocument(this);
-    document->setDefaultFont(font());
+    document = NewDocument(this);
     document->setPlainText(QString::fromStdU16String(quillet::DecodePlainText(view)));
   }
-  document->setUndoRedoEnabled(false);  // what built it is no step to undo
-  CutLongParagraphs(document);
-  ShowDocument(document);
+  CutLongParagraphs(document.get());
+  document->setParent(this);
+  ShowDocument(document.release());
   return {};
 }
 
@@ -245,11 +255,23 @@ void RichTextBox::insertFromMimeData(const QMimeData* source) {
   QString text;
   try {
     text = source->text();
+    // Text dragged within the box has been taken out of it already: it
+    // goes back in whatever the room, so that a move never loses it.
+    if (movingWithin_) {
+      InsertText(text);
+      return;
+    }
   } catch (const std::bad_alloc&) {
     emit PasteRefused();
     return;
   }
   PasteText(text);
+}
+
+void RichTextBox::dropEvent(QDropEvent* event) {
+  movingWithin_ = (event->source() == this || event->source() == viewport()) && event->dropAction() == Qt::MoveAction;
+  QTextEdit::dropEvent(event);
+  movingWithin_ = false;
 }
 
 QMimeData* RichTextBox::createMimeDataFromSelection() const {
@@ -344,8 +366,8 @@ void RichTextBox::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
-  // What a key other than a typed character does (Enter, Backspace, Delete,
-  // cut) is one undo step with the mending of the piece borders after it.
+  // What a key other than a typed character does (Backspace, Delete, cut)
+  // is one undo step with the mending of the piece borders after it.
   // Typed characters stay single steps, which the document runs together; a
   // paste makes its own step.
   const bool group = !event->matches(QKeySequence::Paste) &&
@@ -379,14 +401,25 @@ void RichTextBox::BreakLine() {
 void RichTextBox::inputMethodEvent(QInputMethodEvent* event) {
   // A committed text that holds line breaks goes in as a paste does, so
   // that its breaks stay line breaks inside a long line's piece.
+  // The text it replaces goes first, as the control would remove it, and
+  // what is still being composed follows as the control would show it.
   const QString commit = event->commitString();
   const bool breaks = commit.contains(u'\n') || commit.contains(u'\r') || commit.contains(QChar(QChar::ParagraphSeparator));
-  if (breaks && !isReadOnly() && event->preeditString().isEmpty() && event->replacementLength() == 0) {
-    InsertText(commit);
-    event->accept();
+  if (!breaks || isReadOnly()) {
+    QTextEdit::inputMethodEvent(event);
     return;
   }
-  QTextEdit::inputMethodEvent(event);
+  if (event->replacementLength() > 0) {
+    QTextCursor replaced = textCursor();
+    const int at = replaced.position() + event->replacementStart();
+    replaced.setPosition(std::max(0, at));
+    replaced.setPosition(std::max(0, at + event->replacementLength()), QTextCursor::KeepAnchor);
+    setTextCursor(replaced);
+  }
+  PasteText(commit);
+  QInputMethodEvent composing(event->preeditString(), event->attributes());
+  QTextEdit::inputMethodEvent(&composing);
+  event->accept();
 }
 
 void RichTextBox::StepOverPieceBorder(bool backward) {

@@ -67,6 +67,7 @@ class RichTextBox : public QTextEdit {
   void mouseReleaseEvent(QMouseEvent* event) override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void insertFromMimeData(const QMimeData* source) override;
+  void dropEvent(QDropEvent* event) override;
   QMimeData* createMimeDataFromSelection() const override;
 
  private:
@@ -80,6 +81,7 @@ class RichTextBox : public QTextEdit {
   void StepOverPieceBorder(bool backward);
 
   std::function<bool(qsizetype)> pasteFits_;
+  bool movingWithin_ = false;  // a drop of text dragged within the box
   bool ownEdit_ = false;  // the document changes by this box's own doing (or by undo)
 };
 

@@ -5,6 +5,7 @@
 // whole after every kind of edit. The offscreen platform has no primary
 // selection; ctest runs this program on an X display as well.
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -274,6 +275,14 @@ TEST_F(EditorPaste, LongLinesAreShownInPiecesAndReadBackWholeAfterEveryEdit) {
          const std::size_t from = UserOffset(w, startOf(w, 1) + 3);
          return std::u16string(user).erase(from, UserOffset(w, startOf(w, 3) + 3) - from);
        }},
+      {"an input method's text with a line break, composing on",
+       [&](Frmain* w) {
+         caretAt(w, startOf(w, 2) + 10);
+         QInputMethodEvent event(QStringLiteral("p"), {});
+         event.setCommitString(QStringLiteral("X\nY"));
+         QCoreApplication::sendEvent(w->RTB, &event);
+       },
+       [&](Frmain* w) { return std::u16string(user).insert(UserOffset(w, startOf(w, 2) + 10), u"X\nY"); }},
       {"Ctrl+V of lines at a piece border",
        [&](Frmain* w) {
          caretAt(w, startOf(w, 2));
