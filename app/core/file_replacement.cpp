@@ -40,14 +40,13 @@ std::string TemporaryName(const std::string& targetName, std::random_device& ran
   return name;
 }
 
-// Calls `make` with fresh temporary names beside the target until it does
-// not fail with EEXIST; the name it succeeded with, or empty (errno set).
+// Calls `make` with fresh temporary names for the target's folder until it
+// does not fail with EEXIST; the name it succeeded with, or empty (errno set).
 template <typename Make>
-std::filesystem::path FreshName(const std::filesystem::path& target, const std::filesystem::path& folder,
-                                Make&& make) {
+std::string FreshName(const std::string& targetName, Make&& make) {
   std::random_device random;
   for (int attempt = 1;; ++attempt) {
-    const std::filesystem::path candidate = folder / TemporaryName(target.filename().native(), random);
+    const std::string candidate = TemporaryName(targetName, random);
     if (make(candidate)) return candidate;
     if (errno != EEXIST || attempt == kNameAttempts) return {};
   }
@@ -59,16 +58,17 @@ bool IsWrittenDirectly(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode) || 
 // container or chroot without /proc) the file is named from the start.
 bool CanNameUnnamedFiles() { return ::access("/proc/self/fd", X_OK) == 0; }
 
-int SystemExchange(const char* from, const char* to) {
-  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
+int SystemExchange(int folder, const char* from, const char* to) {
+  return ::renameat2(folder, from, folder, to, RENAME_EXCHANGE);
 }
 
-// Why what stands at the path may not be replaced; empty for nothing, a
-// regular file, or a link to one or to nothing.
-std::string WhyNotReplaced(const std::filesystem::path& path) {
+// Why what stands at the folder's name may not be replaced; empty for
+// nothing, a regular file, or a link to one or to nothing.
+std::string WhyNotReplaced(int folder, const std::string& name) {
   struct stat standing {};
-  if (::lstat(path.c_str(), &standing) != 0) return errno == ENOENT ? "" : FileErrorReason(errno);
-  if (S_ISLNK(standing.st_mode) && ::stat(path.c_str(), &standing) != 0) return "";
+  if (::fstatat(folder, name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? "" : FileErrorReason(errno);
+  if (S_ISLNK(standing.st_mode) && ::fstatat(folder, name.c_str(), &standing, 0) != 0) return "";
   if (S_ISREG(standing.st_mode)) return "";
   return S_ISDIR(standing.st_mode) ? FileErrorReason(EISDIR) : NotAFileReason();
 }
@@ -84,7 +84,15 @@ std::string Within(std::string reason) {
 FileReplacement::Exchange FileReplacement::exchange = SystemExchange;
 
 FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary temporary, NoReader noReader)
-    : target_(target), folder_(target.parent_path().empty() ? "." : target.parent_path()) {
+    : target_(target), folderPath_(target.parent_path().empty() ? "." : target.parent_path()),
+      name_(target.filename().native()) {
+  // Everything beside the target is done relative to its folder, so that
+  // only the name's length counts, not the path's.
+  folder_ = ::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) {
+    Fail(errno);
+    return;
+  }
   struct stat earlier {};
   if (::lstat(target.c_str(), &earlier) != 0) {
     if (errno != ENOENT) Fail(errno);
@@ -123,6 +131,7 @@ FileReplacement::~FileReplacement() {
   StopWriteBack();
   if (fd_ >= 0) ::close(fd_);
   RemoveTemporary();
+  if (folder_ >= 0) ::close(folder_);
 }
 
 bool FileReplacement::OpenDirect(bool fifo, NoReader noReader) {
@@ -165,19 +174,18 @@ bool FileReplacement::OpenStream(int own, mode_t followedMode) {
 
 bool FileReplacement::CreateTemporary(Temporary temporary, const struct stat* earlier) {
   if (temporary == Temporary::Unnamed && CanNameUnnamedFiles()) {
-    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    fd_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     unnamed_ = fd_ >= 0;
     // File systems without unnamed files say so in one of these ways.
     if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fail(errno);
   }
   if (fd_ < 0) {
-    temporary_ = FreshName(target_, folder_, [this](const std::filesystem::path& candidate) {
-      fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    temporary_ = FreshName(name_, [this](const std::string& candidate) {
+      fd_ = ::openat(folder_, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
       return fd_ >= 0;
     });
     if (temporary_.empty()) return Fail(errno);
-    std::error_code ignored;
-    ticket_ = RemoveOnSignal(std::filesystem::absolute(temporary_, ignored).c_str());
+    ticket_ = RemoveOnSignal(folder_, temporary_.c_str());
   }
   if (earlier) {
     // The replacement keeps a regular file's owner and group where the
@@ -251,7 +259,7 @@ bool FileReplacement::Commit(int* readBack) {
   // opened for it, or whose file system syncs folders otherwise, is left as
   // it is.
   std::string problems = leftover_.empty() ? "" : "先前的文件未能删除，仍在 " + leftover_.native() + "（" + Within(FileErrorReason(leftoverError_)) + "）";
-  const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folder = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     if (::fsync(folder) != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
       problems += (problems.empty() ? "" : "；") + std::string("文件夹未能同步到磁盘，断电后新文档可能丢失（") +
@@ -273,13 +281,17 @@ bool FileReplacement::Commit(int* readBack) {
 // now, else a temporary one that then changes places with the target.
 bool FileReplacement::PlaceUnnamed() {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-  auto link = [&](const std::filesystem::path& name) {
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  auto link = [&](const std::string& name) {
+    return ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
   };
-  if (link(target_)) return true;
+  if (link(name_)) return true;
   if (errno != EEXIST) return false;
-  temporary_ = FreshName(target_, folder_, link);
-  return !temporary_.empty() && MoveOverTarget();
+  temporary_ = FreshName(name_, link);
+  if (temporary_.empty()) return false;
+  // A kill from here until the earlier file is removed would leave the
+  // named copy: it goes on a signal as a named temporary file does.
+  ticket_ = RemoveOnSignal(folder_, temporary_.c_str());
+  return MoveOverTarget();
 }
 
 // Puts the temporary file in the target's place. The two are swapped in one
@@ -289,26 +301,32 @@ bool FileReplacement::PlaceUnnamed() {
 // symbolic link) is swapped back. Where the file system cannot swap, the
 // path is looked at just before a plain rename, which then replaces only a
 // regular file or a link to one or to nothing.
+// The temporary name is removed on a signal until it is gone: before the
+// swap it holds the new file, after it the earlier one, which the commit
+// removes anyway.
 bool FileReplacement::MoveOverTarget() {
-  Forget(std::exchange(ticket_, -1));
-  if (exchange(temporary_.c_str(), target_.c_str()) != 0) {
+  if (exchange(folder_, temporary_.c_str(), name_.c_str()) != 0) {
     // Nothing at the path any more, or a file system that cannot swap.
-    if (const std::string reason = WhyNotReplaced(target_); !reason.empty()) return FailWith(reason);
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
+    if (const std::string reason = WhyNotReplaced(folder_, name_); !reason.empty()) return FailWith(reason);
+    if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) return false;
+    Forget(std::exchange(ticket_, -1));
     temporary_.clear();
     return true;
   }
-  if (const std::string reason = WhyNotReplaced(temporary_); !reason.empty()) {
-    if (exchange(temporary_.c_str(), target_.c_str()) != 0)
+  if (const std::string reason = WhyNotReplaced(folder_, temporary_); !reason.empty()) {
+    // What came is not ours to remove, whatever ends the process.
+    Forget(std::exchange(ticket_, -1));
+    if (exchange(folder_, temporary_.c_str(), name_.c_str()) != 0)
       temporary_.clear();  // it stays where it is now: never remove it
     return FailWith(reason);
   }
   // Now the earlier file: should it stay, the commit says where.
-  if (::unlink(temporary_.c_str()) != 0) {
+  if (::unlinkat(folder_, temporary_.c_str(), 0) != 0) {
     leftoverError_ = errno;
     std::error_code ignored;
-    leftover_ = std::filesystem::absolute(temporary_, ignored).lexically_normal();
+    leftover_ = std::filesystem::absolute(folderPath_ / temporary_, ignored).lexically_normal();
   }
+  Forget(std::exchange(ticket_, -1));
   temporary_.clear();
   return true;
 }
@@ -349,7 +367,7 @@ bool FileReplacement::FailWith(std::string reason) {
 }
 
 void FileReplacement::RemoveTemporary() {
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
   temporary_.clear();
   Forget(std::exchange(ticket_, -1));
 }

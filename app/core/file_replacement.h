@@ -78,10 +78,10 @@ class FileReplacement {
 
   static constexpr std::size_t kBufferSize = 1 << 20;
 
-  // Swaps the two paths in one step (renameat2 with RENAME_EXCHANGE); 0, or
-  // -1 with errno set. Tests replace it to stand for a file system that
-  // cannot swap.
-  using Exchange = int (*)(const char* from, const char* to);
+  // Swaps two names of the folder in one step (renameat2 with
+  // RENAME_EXCHANGE); 0, or -1 with errno set. Tests replace it to stand for
+  // a file system that cannot swap.
+  using Exchange = int (*)(int folder, const char* from, const char* to);
   static Exchange exchange;
 
  private:
@@ -97,11 +97,13 @@ class FileReplacement {
   void RemoveTemporary();
 
   std::filesystem::path target_;
-  std::filesystem::path folder_;
-  std::filesystem::path temporary_;  // the named temporary file, while it exists
+  std::filesystem::path folderPath_;  // the target's folder, as the caller named it
+  std::string name_;                  // the target's name in it
+  int folder_ = -1;                   // that folder, open
+  std::string temporary_;             // the named temporary file in it, while it exists
   std::filesystem::path leftover_;   // the earlier file, where it could not be removed
   int leftoverError_ = 0;            // and why
-  int ticket_ = -1;                  // its removal on a signal
+  int ticket_ = -1;                  // the temporary name's removal on a signal
   int fd_ = -1;
   bool direct_ = false;   // writing into a FIFO or device
   bool unnamed_ = false;  // fd_ is an unnamed temporary file

@@ -252,7 +252,7 @@ TEST(ConvertTool, FailedSyncsAreReported) {
   } cases[] = {
       {"fdatasync", "读写磁盘时出错。", false},
       {"fsync", "新文档已在 out.rtf，但文件夹未能同步到磁盘，断电后新文档可能丢失（读写磁盘时出错）。", true},
-      {"unlink", "新文档已在 out.rtf，但先前的文件未能删除，仍在 " + (dir / ".out.rtf.") , true},
+      {"unlinkat", "新文档已在 out.rtf，但先前的文件未能删除，仍在 " + (dir / ".out.rtf.") , true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.call);
@@ -263,7 +263,7 @@ TEST(ConvertTool, FailedSyncsAreReported) {
     EXPECT_TRUE(outcome.output.starts_with(said + c.message)) << outcome.output;
     EXPECT_TRUE(Bytes(dir / "out.rtf") == (c.placed ? document : "earlier file"));
     const std::set<std::string> entries = dir.Entries();
-    if (c.call != std::string("unlink")) {
+    if (c.call != std::string("unlinkat")) {
       EXPECT_EQ(entries, (std::set<std::string>{"in.txt", "out.rtf"}));
       continue;
     }

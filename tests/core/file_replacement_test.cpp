@@ -64,10 +64,21 @@ class FileReplacementTest : public ::testing::Test {
 
   void WriteEarlier(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-  std::set<std::string> Entries() const {
+  std::set<std::string> Entries(const fs::path& folder = {}) const {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder.empty() ? dir_ : folder))
+      names.insert(entry.path().filename().string());
     return names;
+  }
+
+  // pyoutput.rtf in folders made so deep that its path is 4,090 bytes long:
+  // a temporary name beside it makes a path longer than a path may be.
+  fs::path DeepTarget() const {
+    fs::path folder = dir_;
+    while (folder.native().size() + 1 + 200 + 1 + 12 < 4090) folder /= std::string(200, 'd');
+    folder /= std::string(4090 - folder.native().size() - 1 - 12 - 1, 'e');
+    fs::create_directories(folder);
+    return folder / "pyoutput.rtf";
   }
 
   static std::string Replace(const fs::path& path, std::string_view bytes) {
@@ -215,7 +226,7 @@ TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
 TEST_F(FileReplacementTest, WhatComesToThePathAndIsNoFileStays) {
   const auto systemExchange = FileReplacement::exchange;
   for (const bool canSwap : {true, false}) {
-    FileReplacement::exchange = canSwap ? systemExchange : [](const char*, const char*) {
+    FileReplacement::exchange = canSwap ? systemExchange : [](int, const char*, const char*) {
       errno = EINVAL;
       return -1;
     };
@@ -293,27 +304,61 @@ TEST_F(FileReplacementTest, FailedWriteBackFailsTheCommit) {
   WriteBack::sync = systemSync;
 }
 
+// Where a killed run stops: while it writes, or in its commit just before
+// or just after the hidden name and the target's change places.
+enum class Stop { Writing, BeforeSwap, AfterSwap };
+Stop stopAt = Stop::Writing;
+int stopTold = -1;  // the pipe end that tells of the stop, in the child
+
+int StopInExchange(int folder, const char* from, const char* to) {
+  if (stopAt == Stop::AfterSwap && ::renameat2(folder, from, folder, to, RENAME_EXCHANGE) != 0) return -1;
+  (void)!::write(stopTold, "r", 1);
+  for (;;) ::pause();
+}
+
 // A run killed while it writes leaves only the earlier file: the unnamed
 // temporary file goes with the process whatever ends it, the named one is
-// removed on SIGINT, SIGTERM and SIGHUP.
+// removed on SIGINT, SIGTERM and SIGHUP, and so is the hidden name an
+// unnamed file takes to change places with the earlier one, before the swap
+// and after it (when it holds the earlier file), in a folder of any depth.
 TEST_F(FileReplacementTest, KilledRunLeavesNothingBehind) {
   using Temporary = FileReplacement::Temporary;
+  const std::string document(3 * FileReplacement::kBufferSize, 'x');
   const struct {
     Temporary temporary;
     int signal;
-  } cases[] = {{Temporary::Unnamed, SIGKILL}, {Temporary::Unnamed, SIGTERM}, {Temporary::Named, SIGTERM},
-               {Temporary::Named, SIGINT},    {Temporary::Named, SIGHUP}};
+    Stop stop = Stop::Writing;
+    bool deep = false;
+  } cases[] = {{Temporary::Unnamed, SIGKILL},
+               {Temporary::Unnamed, SIGTERM},
+               {Temporary::Named, SIGTERM},
+               {Temporary::Named, SIGINT},
+               {Temporary::Named, SIGHUP},
+               {Temporary::Named, SIGTERM, Stop::Writing, true},
+               {Temporary::Unnamed, SIGTERM, Stop::BeforeSwap},
+               {Temporary::Unnamed, SIGHUP, Stop::AfterSwap},
+               {Temporary::Named, SIGINT, Stop::AfterSwap},
+               {Temporary::Unnamed, SIGTERM, Stop::AfterSwap, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.temporary == Temporary::Named ? "named, " : "unnamed, ") + strsignal(c.signal));
-    WriteEarlier(target_, "earlier file");
+    SCOPED_TRACE(std::string(c.temporary == Temporary::Named ? "named, " : "unnamed, ") + strsignal(c.signal) +
+                 (c.stop == Stop::BeforeSwap ? ", before the swap" : c.stop == Stop::AfterSwap ? ", after the swap" : "") +
+                 (c.deep ? ", deep" : ""));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const fs::path target = c.deep ? DeepTarget() : target_;
+    WriteEarlier(target, "earlier file");
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
-      FileReplacement file(target_, c.temporary);
-      file.Write(std::string(3 * FileReplacement::kBufferSize, 'x'));
+      stopAt = c.stop;
+      stopTold = ready[1];
+      FileReplacement::exchange = StopInExchange;
+      FileReplacement file(target, c.temporary);
+      file.Write(document);
+      if (c.stop != Stop::Writing) file.Commit();
       (void)!::write(ready[1], "r", 1);
       for (;;) ::pause();
     }
@@ -325,8 +370,24 @@ TEST_F(FileReplacementTest, KilledRunLeavesNothingBehind) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
-    EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
-    EXPECT_EQ(testing::ReadFileBytes(target_), "earlier file");
+    EXPECT_EQ(Entries(target.parent_path()), std::set<std::string>{"pyoutput.rtf"});
+    EXPECT_TRUE(testing::ReadFileBytes(target) == (c.stop == Stop::AfterSwap ? document : "earlier file"));
+  }
+}
+
+// Only the name's length counts, not the path's: a file whose path is near
+// the longest a path may be is replaced again and again, whatever its
+// temporary file.
+TEST_F(FileReplacementTest, FileInADeepFolderIsReplacedAgain) {
+  const fs::path target = DeepTarget();
+  for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
+    for (const std::string document : {"first", "second"}) {
+      FileReplacement file(target, temporary);
+      file.Write(document);
+      EXPECT_TRUE(file.Commit()) << file.Error();
+      EXPECT_EQ(testing::ReadFileBytes(target), document);
+      EXPECT_EQ(Entries(target.parent_path()), std::set<std::string>{"pyoutput.rtf"});
+    }
   }
 }
 
