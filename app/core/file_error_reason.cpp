@@ -33,6 +33,12 @@ std::string FileErrorReason(int errorNumber) {
 
 std::string NotAFileReason() { return "这不是普通文件，不能替换。"; }
 
+std::string ForeignLinkReason() {
+  return "路径上有属于其他用户的符号链接，为安全起见，不经由它写入设备、命名管道或程序的流。";
+}
+
+std::string NoProcStreamReason() { return "没有 /proc，无法重新打开这个流来写入。"; }
+
 std::string NoReaderReason() { return "这是一个命名管道，现在没有程序读取它，所以没有写入。"; }
 
 }  // namespace quillet

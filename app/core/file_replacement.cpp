@@ -12,7 +12,7 @@
 #include <random>
 #include <utility>
 
-#include "app/core/descriptor_link.h"
+#include "app/core/path_walk.h"
 #include "app/core/file_error_reason.h"
 #include "app/core/removal_on_signal.h"
 
@@ -84,46 +84,40 @@ std::string Within(std::string reason) {
 FileReplacement::Exchange FileReplacement::exchange = SystemExchange;
 
 FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary temporary, NoReader noReader)
-    : target_(target), folderPath_(target.parent_path().empty() ? "." : target.parent_path()),
-      name_(target.filename().native()) {
-  // Everything beside the target is done relative to its folder, so that
-  // only the name's length counts, not the path's.
-  folder_ = ::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folder_ < 0) {
-    Fail(errno);
-    return;
-  }
-  struct stat earlier {};
-  if (::lstat(target.c_str(), &earlier) != 0) {
-    if (errno != ENOENT) Fail(errno);
-    else if (FindDescriptorLink(target).found) Fail(EBADF);  // a descriptor that is closed
-    else CreateTemporary(temporary, nullptr);
-    return;
-  }
-  // What a symbolic link leads to decides; a link that leads nowhere is
-  // replaced.
-  struct stat followed = earlier;
-  if (S_ISLNK(earlier.st_mode) && ::stat(target.c_str(), &followed) != 0) followed = earlier;
-  const DescriptorLink stream = S_ISLNK(earlier.st_mode) ? FindDescriptorLink(target) : DescriptorLink();
+    : target_(target), folderPath_(target.parent_path().empty() ? "." : target.parent_path()) {
+  // Decided on what the walk opened, and done relative to the folder it
+  // reached, so that only the name's length counts, not the path's.
+  WalkedPath walk = WalkPath(target);
+  folder_ = walk.folder.Release();
+  name_ = walk.name;
+  const DescriptorLink& stream = walk.stream;
+  const bool folder = walk.reached && S_ISDIR(walk.end.st_mode);
+  const bool direct = walk.reached && IsWrittenDirectly(walk.end.st_mode);
   if (stream.closed) {
     Fail(EBADF);
-    return;
-  }
-  if (S_ISDIR(followed.st_mode)) {
+  } else if (!folder && (stream.found || direct) && walk.foreignLink) {
+    // Where another user's link leads is written into only as that user
+    // could: a device, a FIFO, a process's stream are refused, as the
+    // system's protected links refuse them in shared folders.
+    FailWith(ForeignLinkReason());
+  } else if (!folder && stream.found) {
+    OpenStream(walk);
+  } else if (walk.error != 0) {
+    Fail(walk.error);
+  } else if (folder) {
     Fail(EISDIR);
-  } else if (stream.found) {
-    OpenStream(stream.own, followed.st_mode);
-  } else if (S_ISSOCK(followed.st_mode)) {
-    FailWith(NotAFileReason());
-  } else if (IsWrittenDirectly(followed.st_mode)) {
-    OpenDirect(S_ISFIFO(followed.st_mode), noReader);
-  } else if (!S_ISREG(earlier.st_mode)) {
+  } else if (direct) {
+    OpenDirect(walk.endFolder.Get(), walk.endName, S_ISFIFO(walk.end.st_mode), noReader);
+  } else if (walk.reached && !S_ISREG(walk.end.st_mode)) {
+    FailWith(NotAFileReason());  // a socket
+  } else if (!walk.reached || S_ISLNK(walk.standing.st_mode)) {
+    // Nothing, or a link to a regular file or leading nowhere: replaced.
     CreateTemporary(temporary, nullptr);
-  } else if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) {
+  } else if (::faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) {
     // A file its user could not write into is not replaced either.
     Fail(errno);
   } else {
-    CreateTemporary(temporary, &earlier);
+    CreateTemporary(temporary, &walk.standing);
   }
 }
 
@@ -134,13 +128,13 @@ FileReplacement::~FileReplacement() {
   if (folder_ >= 0) ::close(folder_);
 }
 
-bool FileReplacement::OpenDirect(bool fifo, NoReader noReader) {
+bool FileReplacement::OpenDirect(int folder, const std::string& name, bool fifo, NoReader noReader) {
   direct_ = true;
   // Unless told not to, waits until a FIFO has a reader. Without the wait
   // the open fails with ENXIO while there is none, and the writes block
   // again once one reads.
   const bool noWait = fifo && noReader == NoReader::Fail;
-  fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (noWait ? O_NONBLOCK : 0));
+  fd_ = ::openat(folder, name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | (noWait ? O_NONBLOCK : 0));
   if (fd_ < 0) return errno == ENXIO && noWait ? FailWith(NoReaderReason()) : Fail(errno);
   if (noWait) {
     const int flags = ::fcntl(fd_, F_GETFL);
@@ -158,18 +152,26 @@ bool FileReplacement::OpenDirect(bool fifo, NoReader noReader) {
 // written into through a copy of the descriptor where it is this process's
 // own and open for writing, so that the bytes go where the stream stands
 // (appended, when it was opened to append), as a shell's >&N does. Another
-// process's stream, or one open only for reading, is opened anew; a regular
-// file is then emptied first, as a shell's > /dev/stdout empties it.
-bool FileReplacement::OpenStream(int own, mode_t followedMode) {
+// process's stream, or one open only for reading, is opened anew through
+// the descriptor folder the walk opened; a regular file is then emptied
+// first, as a shell's > /dev/stdout empties it. Without a proc file system
+// there is nothing to open it anew by.
+bool FileReplacement::OpenStream(const WalkedPath& walk) {
   direct_ = true;
+  const int own = walk.stream.own;
   const int flags = own >= 0 ? ::fcntl(own, F_GETFL) : -1;
   if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
     fd_ = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
     return fd_ >= 0 || Fail(errno);
   }
-  if (S_ISSOCK(followedMode)) return FailWith(NotAFileReason());
-  fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-  return fd_ >= 0 || Fail(errno);
+  if (walk.stream.byName) return FailWith(NoProcStreamReason());
+  if (S_ISSOCK(walk.end.st_mode)) return FailWith(NotAFileReason());
+  fd_ = ::openat(walk.endFolder.Get(), walk.endName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd_ < 0) return Fail(errno);
+  struct stat opened {};
+  if (::fstat(fd_, &opened) != 0) return Fail(errno);
+  if (S_ISREG(opened.st_mode) && ::ftruncate(fd_, 0) != 0) return Fail(errno);
+  return true;
 }
 
 bool FileReplacement::CreateTemporary(Temporary temporary, const struct stat* earlier) {

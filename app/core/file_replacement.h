@@ -10,11 +10,14 @@
 //   group where the process may give them; one the user could not write
 //   into is refused.
 // - a symbolic link that leads through /proc/<pid>/fd (/dev/stdout,
-//   /dev/fd/N): the caller's stream, written into as it comes (see
-//   OpenStream); the link stays.
+//   /dev/fd/N), or whose text names such a descriptor where there is no
+//   /proc: the caller's stream, written into as it comes (see OpenStream);
+//   the link stays.
 // - a FIFO or a device (also through a symbolic link): the bytes are
 //   written into it as they come; nothing is replaced.
 // - a folder (also through a symbolic link) or a socket: refused.
+// The path's links are followed one at a time (WalkPath); a FIFO, device or
+// stream that another user's link leads to is refused.
 #pragma once
 
 #include <sys/stat.h>
@@ -30,6 +33,8 @@
 #include "app/core/write_back.h"
 
 namespace quillet {
+
+struct WalkedPath;
 
 class FileReplacement {
  public:
@@ -85,8 +90,8 @@ class FileReplacement {
   static Exchange exchange;
 
  private:
-  bool OpenDirect(bool fifo, NoReader noReader);
-  bool OpenStream(int own, mode_t followedMode);
+  bool OpenDirect(int folder, const std::string& name, bool fifo, NoReader noReader);
+  bool OpenStream(const WalkedPath& walk);
   bool CreateTemporary(Temporary temporary, const struct stat* earlier);
   bool WriteAll(const char* data, std::size_t size);
   void StopWriteBack();

@@ -298,4 +298,50 @@ TEST(ConvertTool, ConvertsWithoutProc) {
   EXPECT_EQ(dir.Entries(), (std::set<std::string>{"in.txt", "out.rtf", "ref.rtf"}));
 }
 
+// Without /proc a link whose text leads to a descriptor is a stream all the
+// same, and the link stays: this process's own, open for writing, is written
+// into where it stands; one open only for reading or another process's
+// cannot be opened anew, and a closed one is none: the run fails. In a
+// mount namespace of its own, with tmpfs over /dev (holding the links a
+// container has) and over /proc.
+TEST(ConvertTool, StreamsNamedByLinksWithoutProc) {
+  if (RunShell("unshare -m true").status != 0) {
+    GTEST_SKIP() << "no mount namespace of its own (needs root)";
+  }
+  const TestFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  Write(dir / "in.txt", "\xE4\xB8\xAD\xE6\x96\x87\n");
+  Write(dir / "other.txt", "other");
+  std::filesystem::create_symlink("/proc/1/fd/1", dir / "theirs.rtf");
+  const std::string convert = std::string(QUILLET_BINARY_DIR) + "/quillet-convert --option 1 --utf8 in.txt ";
+  ASSERT_EQ(RunShell("cd '" + dir.path().string() + "' && " + convert + "ref.rtf").status, 0);
+  const std::string document = Bytes(dir / "ref.rtf");
+  const std::string noProc = "没有 /proc，无法重新打开这个流来写入。";
+  const struct {
+    const char* output;
+    std::string status;
+    std::string said;      // after "quillet-convert: cannot write "
+    std::string received;  // what got.rtf then holds ("head " before the run)
+  } cases[] = {
+      {"/dev/stdout > got.rtf", "0", "", document},
+      {"/dev/fd/3 3>> got.rtf", "0", "", "head " + document},
+      {"/dev/fd/3 3< other.txt", "1", "/dev/fd/3: " + noProc, "head "},
+      {"theirs.rtf", "1", "theirs.rtf: " + noProc, "head "},
+      {"/dev/stdout >&-", "1", "/dev/stdout: 这个流没有打开。", "head "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    Write(dir / "got.rtf", "head ");
+    const Outcome outcome = RunShell(
+        "unshare -m sh -c \"mount -t tmpfs none /dev && mknod /dev/null c 1 3 && ln -s /proc/self/fd/1 /dev/stdout && "
+        "ln -s /proc/self/fd /dev/fd && mount -t tmpfs none /proc && cd '" + dir.path().string() + "' && { " +
+        convert + c.output + " 2>err.txt; echo \\$?; } && test -L /dev/stdout && test -L /dev/fd && echo links\"");
+    EXPECT_EQ(outcome.output, c.status + "\nlinks\n");
+    EXPECT_EQ(Bytes(dir / "err.txt"), c.said.empty() ? "" : "quillet-convert: cannot write " + c.said + "\n");
+    EXPECT_TRUE(Bytes(dir / "got.rtf") == c.received);
+    EXPECT_EQ(Bytes(dir / "other.txt"), "other");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "theirs.rtf"));
+  }
+}
+
 }  // namespace

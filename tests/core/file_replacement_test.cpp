@@ -23,8 +23,10 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "app/core/conversion.h"
+#include "app/core/file_error_reason.h"
 #include "app/core/output_file.h"
 #include "tests/support/test_support.h"
 
@@ -95,19 +97,25 @@ class FileReplacementTest : public ::testing::Test {
 
 // A regular file, a symbolic link to one or to nothing, or nothing is
 // replaced (the link itself, not what it leads to); a FIFO or a device is
-// written into and stays; a link into /proc/self/fd (as /dev/stdout is) is
-// the process's open stream, written into where it stands, or, when open
-// only for reading, opened anew and emptied; a folder, a link to one, or a
+// written into and stays; a link into /proc/self/fd (as /dev/stdout is), or
+// into the descriptor folder of any of the process's threads, is the
+// process's open stream, written into where it stands, or, when open only
+// for reading, opened anew and emptied; a folder, a link to one, or a
 // socket is refused and stays.
 TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
   using Type = fs::file_type;
   const std::string document = "new document\r\n";
   std::future<std::string> fifoReader;
   int stream = -1;  // the descriptor a link leads to, closed after the case
-  auto linkToStream = [&](int fd) {
+  auto linkToStream = [&](int fd, const std::string& folder = "/proc/self") {
     stream = fd;
-    fs::create_symlink("/proc/self/fd/" + std::to_string(fd), target_);
+    fs::create_symlink(folder + "/fd/" + std::to_string(fd), target_);
   };
+  // Another thread of this process, whose descriptor folder is this
+  // process's too.
+  std::promise<pid_t> otherThread;
+  std::promise<void> otherThreadDone;
+  std::thread other;
   struct Case {
     const char* what;
     std::function<void()> make;
@@ -143,6 +151,23 @@ TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
        },
        Type::symlink, "", false,
        [&] {
+         ::close(stream);
+         EXPECT_EQ(testing::ReadFileBytes(dir_ / "stream.rtf"), "head " + document);
+       }},
+      {"link to this process's stream through another thread's folder",
+       [&] {
+         other = std::thread([&] {
+           otherThread.set_value(::gettid());
+           otherThreadDone.get_future().wait();
+         });
+         linkToStream(::open((dir_ / "stream.rtf").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600),
+                      "/proc/" + std::to_string(::getpid()) + "/task/" + std::to_string(otherThread.get_future().get()));
+         ASSERT_EQ(::write(stream, "head ", 5), 5);
+       },
+       Type::symlink, "", false,
+       [&] {
+         otherThreadDone.set_value();
+         other.join();
          ::close(stream);
          EXPECT_EQ(testing::ReadFileBytes(dir_ / "stream.rtf"), "head " + document);
        }},
@@ -478,11 +503,131 @@ TEST_F(FileReplacementTest, PathThatCannotHoldAFileIsReported) {
   EXPECT_EQ(Entries(), std::set<std::string>{"folder"});
 }
 
+constexpr uid_t kNobody = 65534;
+
+// A process that holds a file open until the object goes, as the given
+// user: its /proc/<pid>/fd/N is another process's stream.
+class Holder {
+ public:
+  Holder(const fs::path& path, int flags, uid_t user) {
+    int ready[2], stay[2];
+    if (::pipe(ready) != 0 || ::pipe(stay) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (user != ::geteuid() && (::setgid(user) != 0 || ::setuid(user) != 0)) ::_exit(1);
+      const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+      (void)!::write(ready[1], &fd, sizeof fd);
+      ::close(stay[1]);
+      char byte;
+      (void)!::read(stay[0], &byte, 1);  // until the test lets go
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(stay[0]);
+    if (pid_ < 0 || ::read(ready[0], &fd_, sizeof fd_) != sizeof fd_) fd_ = -1;
+    ::close(ready[0]);
+    stay_ = stay[1];
+  }
+  ~Holder() {
+    ::close(stay_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  std::string Entry() const { return "/proc/" + std::to_string(pid_) + "/fd/" + std::to_string(fd_); }
+  bool Holds() const { return fd_ >= 0; }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  int stay_ = -1;
+};
+
+// As root, a link is followed to anything but a regular file only where
+// every link on the way is root's: another user's link to a device, a FIFO
+// or a process's stream (a process's descriptor entry is its user's link)
+// is refused, and what it leads to is left as it was. A link to a regular
+// file is replaced, whoever owns it. The other user's links are made by a
+// child process that has become nobody.
+TEST_F(FileReplacementTest, AnotherUsersLinkLeadsNowhereButToARegularFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making another user's link needs root";
+  const std::string document = "new document\r\n";
+  const fs::path file = dir_ / "file";
+  int held = -1;  // a descriptor of this process's, closed after the case
+  std::unique_ptr<Holder> holder;
+  auto hold = [&](int flags, uid_t user) {
+    holder = std::make_unique<Holder>(file, flags, user);
+    EXPECT_TRUE(holder->Holds());
+    return holder->Entry();
+  };
+  auto own = [&](const std::string& folder) {
+    held = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    EXPECT_EQ(::write(held, "head ", 5), 5);
+    return folder + "/fd/" + std::to_string(held);
+  };
+  auto fileBytes = [&] { return testing::ReadFileBytes(file); };
+  auto fifoBytes = [&] {
+    char buffer[256];
+    const ssize_t n = ::read(held, buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, n) : std::string();
+  };
+  const std::string refused = ForeignLinkReason();
+  struct Case {
+    const char* what;
+    std::function<std::string()> make;  // what the link leads to
+    std::function<std::string()> got;   // what that then holds
+    std::string throughRoots;           // through root's link
+    std::string throughNobodys;         // through nobody's link
+    std::string rootsReason = "";       // why root's link is refused ("": written)
+    bool replaced = false;              // the link is replaced by the document, whoever owns it
+  } cases[] = {
+      {"regular file", [&] { return file.string(); }, fileBytes, "earlier", "earlier", "", true},
+      {"device (a copy of the null device)",
+       [&] {
+         EXPECT_EQ(::mknod((dir_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+         return (dir_ / "null").string();
+       },
+       [] { return std::string(); }, "", ""},
+      {"FIFO with a reader",
+       [&] {
+         EXPECT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+         held = ::open((dir_ / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+         return (dir_ / "fifo").string();
+       },
+       fifoBytes, document, ""},
+      {"this process's stream", [&] { return own("/proc/" + std::to_string(::getpid())); }, fileBytes,
+       "head " + document, "head "},
+      {"this thread's stream", [&] { return own("/proc/thread-self"); }, fileBytes, "head " + document, "head "},
+      {"stream of another process of root's", [&] { return hold(O_RDONLY, 0); }, fileBytes, document, "earlier"},
+      {"stream of another user's process", [&] { return hold(O_PATH, kNobody); }, fileBytes, "earlier", "earlier",
+       refused},
+  };
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  for (const Case& c : cases) {
+    for (const bool nobodys : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (nobodys ? ", nobody's link" : ", root's link"));
+      WriteEarlier(file, "earlier");
+      ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+      const std::string leadsTo = c.make();
+      const std::string made = nobodys ? InChild([&] {
+        return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && ::symlink(leadsTo.c_str(), target_.c_str()) == 0
+                   ? "" : "no link";
+      }) : (fs::create_symlink(leadsTo, target_), "");
+      ASSERT_EQ(made, "");
+      EXPECT_EQ(Replace(target_, document), nobodys && !c.replaced ? refused : c.rootsReason);
+      EXPECT_EQ(c.got(), nobodys ? c.throughNobodys : c.throughRoots);
+      EXPECT_EQ(fs::symlink_status(target_).type(), c.replaced ? fs::file_type::regular : fs::file_type::symlink);
+      fs::remove(target_);
+      if (held >= 0) ::close(std::exchange(held, -1));
+      holder.reset();
+      fs::remove(dir_ / "null");
+      fs::remove(dir_ / "fifo");
+    }
+  }
+}
+
 // A regular file keeps its owner and group (where the process may give
 // them: as root here), and one its user could not write into is not
 // replaced, as root does not stand for (so the check runs as nobody).
 TEST_F(FileReplacementTest, OwnerIsKeptAndAReadOnlyFileRefused) {
-  constexpr uid_t kNobody = 65534;
   if (::geteuid() != 0) {
     std::printf("not run without root (giving a file to another user needs it)\n");
     return;
