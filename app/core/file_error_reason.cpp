@@ -39,6 +39,8 @@ std::string ForeignLinkReason() {
 
 std::string NoProcStreamReason() { return "没有 /proc，无法重新打开这个流来写入。"; }
 
+std::string InputIsOutputReason() { return "输出和输入是同一个文件，写入会破坏输入，所以没有写入。"; }
+
 std::string NoReaderReason() { return "这是一个命名管道，现在没有程序读取它，所以没有写入。"; }
 
 }  // namespace quillet

@@ -24,6 +24,10 @@ std::string ForeignLinkReason();
 // another process's, or one this process holds open only for reading.
 std::string NoProcStreamReason();
 
+// Why the document is not written into a stream, FIFO or device that is the
+// very file it is converted from.
+std::string InputIsOutputReason();
+
 // Why nothing is written into a FIFO that no program reads.
 std::string NoReaderReason();
 

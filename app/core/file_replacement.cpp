@@ -83,7 +83,8 @@ std::string Within(std::string reason) {
 
 FileReplacement::Exchange FileReplacement::exchange = SystemExchange;
 
-FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary temporary, NoReader noReader)
+FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary temporary, NoReader noReader,
+                                 const struct stat* input)
     : target_(target), folderPath_(target.parent_path().empty() ? "." : target.parent_path()) {
   // Decided on what the walk opened, and done relative to the folder it
   // reached, so that only the name's length counts, not the path's.
@@ -101,13 +102,13 @@ FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary 
     // system's protected links refuse them in shared folders.
     FailWith(ForeignLinkReason());
   } else if (!folder && stream.found) {
-    OpenStream(walk);
+    OpenStream(walk, input);
   } else if (walk.error != 0) {
     Fail(walk.error);
   } else if (folder) {
     Fail(EISDIR);
   } else if (direct) {
-    OpenDirect(walk.endFolder.Get(), walk.endName, S_ISFIFO(walk.end.st_mode), noReader);
+    OpenDirect(walk.endFolder.Get(), walk.endName, S_ISFIFO(walk.end.st_mode), noReader, input);
   } else if (walk.reached && !S_ISREG(walk.end.st_mode)) {
     FailWith(NotAFileReason());  // a socket
   } else if (!walk.reached || S_ISLNK(walk.standing.st_mode)) {
@@ -128,7 +129,8 @@ FileReplacement::~FileReplacement() {
   if (folder_ >= 0) ::close(folder_);
 }
 
-bool FileReplacement::OpenDirect(int folder, const std::string& name, bool fifo, NoReader noReader) {
+bool FileReplacement::OpenDirect(int folder, const std::string& name, bool fifo, NoReader noReader,
+                                 const struct stat* input) {
   direct_ = true;
   // Unless told not to, waits until a FIFO has a reader. Without the wait
   // the open fails with ENXIO while there is none, and the writes block
@@ -145,7 +147,16 @@ bool FileReplacement::OpenDirect(int folder, const std::string& name, bool fifo,
   struct stat opened {};
   if (::fstat(fd_, &opened) != 0) return Fail(errno);
   if (!IsWrittenDirectly(opened.st_mode)) return Fail(EBUSY);
-  return true;
+  return !IsInput(input) || FailWith(InputIsOutputReason());
+}
+
+// Whether what is written into in place is the input: what is written would
+// be read back as more input, or overwrite the text before it is read. A
+// terminal or a socket keeps what is written apart from what is read.
+bool FileReplacement::IsInput(const struct stat* input) const {
+  struct stat opened {};
+  return input && ::fstat(fd_, &opened) == 0 && opened.st_dev == input->st_dev && opened.st_ino == input->st_ino &&
+         !S_ISSOCK(opened.st_mode) && !::isatty(fd_);
 }
 
 // The caller's open stream (a file the shell opened, a pipe, a terminal):
@@ -156,18 +167,20 @@ bool FileReplacement::OpenDirect(int folder, const std::string& name, bool fifo,
 // the descriptor folder the walk opened; a regular file is then emptied
 // first, as a shell's > /dev/stdout empties it. Without a proc file system
 // there is nothing to open it anew by.
-bool FileReplacement::OpenStream(const WalkedPath& walk) {
+bool FileReplacement::OpenStream(const WalkedPath& walk, const struct stat* input) {
   direct_ = true;
   const int own = walk.stream.own;
   const int flags = own >= 0 ? ::fcntl(own, F_GETFL) : -1;
   if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
     fd_ = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
-    return fd_ >= 0 || Fail(errno);
+    if (fd_ < 0) return Fail(errno);
+    return !IsInput(input) || FailWith(InputIsOutputReason());
   }
   if (walk.stream.byName) return FailWith(NoProcStreamReason());
   if (S_ISSOCK(walk.end.st_mode)) return FailWith(NotAFileReason());
   fd_ = ::openat(walk.endFolder.Get(), walk.endName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (fd_ < 0) return Fail(errno);
+  if (IsInput(input)) return FailWith(InputIsOutputReason());
   struct stat opened {};
   if (::fstat(fd_, &opened) != 0) return Fail(errno);
   if (S_ISREG(opened.st_mode) && ::ftruncate(fd_, 0) != 0) return Fail(errno);

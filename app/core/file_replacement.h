@@ -47,9 +47,13 @@ class FileReplacement {
   enum class NoReader { Wait, Fail };
 
   // Creates the temporary file, or opens the FIFO or device. A failure shows
-  // in Error(); Write and Commit then return false.
+  // in Error(); Write and Commit then return false. `input`, if given, is a
+  // file being read for the bytes: a stream, FIFO or device that is that
+  // file is refused (InputIsOutputReason), a regular file replaced by the
+  // new one is not.
   explicit FileReplacement(const std::filesystem::path& target,
-                           Temporary temporary = Temporary::Unnamed, NoReader noReader = NoReader::Wait);
+                           Temporary temporary = Temporary::Unnamed, NoReader noReader = NoReader::Wait,
+                           const struct stat* input = nullptr);
   // Removes the temporary file unless committed.
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
@@ -90,8 +94,9 @@ class FileReplacement {
   static Exchange exchange;
 
  private:
-  bool OpenDirect(int folder, const std::string& name, bool fifo, NoReader noReader);
-  bool OpenStream(const WalkedPath& walk);
+  bool OpenDirect(int folder, const std::string& name, bool fifo, NoReader noReader, const struct stat* input);
+  bool OpenStream(const WalkedPath& walk, const struct stat* input);
+  bool IsInput(const struct stat* input) const;
   bool CreateTemporary(Temporary temporary, const struct stat* earlier);
   bool WriteAll(const char* data, std::size_t size);
   void StopWriteBack();

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <unistd.h>
@@ -227,6 +228,41 @@ TEST(ConvertTool, OutputThatIsTheCallersStreamIsWrittenInto) {
     EXPECT_EQ(Shell(command), "1\n") << c.command;
     EXPECT_EQ(Bytes(dir / "err.txt"), std::string("quillet-convert: ") + c.said + "\n") << c.command;
     EXPECT_EQ(Bytes(dir / "redirected.rtf"), "earlier file") << c.command;
+  }
+}
+
+// What the document would be written into in place (the caller's stream, a
+// device) and is the input file itself is refused at once: nothing written,
+// the input as it was. Converting a file into its own path replaces it, as
+// any regular file at the output is replaced.
+TEST(ConvertTool, OutputThatIsTheInputIsRefusedUnlessReplaced) {
+  const TestFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string text = "begin\n\xE4\xB8\xAD\xE6\x96\x87\nend\n";
+  Write(dir / "in.txt", text);
+  const std::string convert = "cd '" + dir.path().string() + "' && " + QUILLET_BINARY_DIR + "/quillet-convert --option 1 ";
+  ASSERT_EQ(Shell(convert + "in.txt ref.rtf"), "");
+  const std::string refused = "输出和输入是同一个文件，写入会破坏输入，所以没有写入。";
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::mknod((dir / "device").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  const struct {
+    const char* arguments;
+    std::string said;   // "": converted
+    std::string after;  // what in.txt holds afterwards
+    bool needsRoot = false;
+  } cases[] = {
+      {"in.txt /dev/stdout >> in.txt", "/dev/stdout: " + refused, text},
+      {"in.txt /dev/stdout 1<> in.txt", "/dev/stdout: " + refused, text},
+      {"device device", "device: " + refused, text, true},
+      {"in.txt in.txt", "", Bytes(dir / "ref.rtf")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    if (c.needsRoot && !root) continue;  // making a device needs root
+    Write(dir / "in.txt", text);
+    EXPECT_EQ(Shell(convert + c.arguments + " 2>err.txt; echo $?"), c.said.empty() ? "0\n" : "1\n");
+    EXPECT_EQ(Bytes(dir / "err.txt"), c.said.empty() ? "" : "quillet-convert: cannot write " + c.said + "\n");
+    EXPECT_TRUE(Bytes(dir / "in.txt") == c.after);
   }
 }
 
