@@ -13,7 +13,9 @@
 #include <utility>
 
 #include "app/core/path_walk.h"
+#include "app/core/descriptor.h"
 #include "app/core/file_error_reason.h"
+#include "app/core/kept_attributes.h"
 #include "app/core/removal_on_signal.h"
 
 namespace quillet {
@@ -203,15 +205,14 @@ bool FileReplacement::CreateTemporary(Temporary temporary, const struct stat* ea
     ticket_ = RemoveOnSignal(folder_, temporary_.c_str());
   }
   if (earlier) {
-    // The replacement keeps a regular file's owner and group where the
-    // process may give them (else the group alone, or neither), and its
-    // permission bits, which a change of owner may have cleared. A folder
-    // that cannot hold them (some FAT mounts) still gets the bytes.
-    struct stat created {};
-    if (::fstat(fd_, &created) == 0 && (created.st_uid != earlier->st_uid || created.st_gid != earlier->st_gid) &&
-        ::fchown(fd_, earlier->st_uid, earlier->st_gid) != 0)
-      (void)::fchown(fd_, static_cast<uid_t>(-1), earlier->st_gid);
-    (void)::fchmod(fd_, earlier->st_mode & 0777);
+    // Read from the file that stands there now, if it is still the one
+    // looked at; else only what the look saw is kept.
+    Descriptor standing(::openat(folder_, name_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat now {};
+    if (standing.IsOpen() && (::fstat(standing.Get(), &now) != 0 || now.st_dev != earlier->st_dev ||
+                              now.st_ino != earlier->st_ino))
+      standing.Close();
+    KeepAttributes(standing.Get(), *earlier, fd_);
   }
   try {
     writeBack_ = std::make_unique<WriteBack>(fd_);

@@ -6,8 +6,9 @@
 //   untouched. The temporary file has no name until it is complete (where
 //   the file system and /proc allow; elsewhere a hidden name, removed on
 //   failure and on SIGINT, SIGTERM and SIGHUP), so even a killed run leaves
-//   nothing. A regular file keeps its permission bits, and its owner and
-//   group where the process may give them; one the user could not write
+//   nothing. A regular file keeps its permission bits and access control
+//   list, its user's extended attributes, and its owner and group where the
+//   process may give them (KeepAttributes); one the user could not write
 //   into is refused.
 // - a symbolic link that leads through /proc/<pid>/fd (/dev/stdout,
 //   /dev/fd/N), or whose text names such a descriptor where there is no

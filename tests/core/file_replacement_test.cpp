@@ -3,13 +3,16 @@
 // written, and no temporary file is left behind.
 #include "app/core/file_replacement.h"
 
+#include <acl/libacl.h>
 #include <gtest/gtest.h>
+#include <sys/acl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -664,6 +667,42 @@ TEST_F(FileReplacementTest, ReplacementKeepsTheEarlierPermissions) {
   ASSERT_EQ(::stat(target_.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0640u) << "an earlier file";
   EXPECT_EQ(testing::ReadFileBytes(target_), "newer");
+}
+
+// The earlier file's access control list and its user's attributes are
+// kept, whatever the temporary file: without the list, the mode's group
+// bits, which show the list's mask, would give the owning group what only a
+// named user had.
+TEST_F(FileReplacementTest, AccessListAndUserAttributesAreKept) {
+  auto listText = [this] {
+    acl_t list = acl_get_file(target_.c_str(), ACL_TYPE_ACCESS);
+    char* text = list ? acl_to_text(list, nullptr) : nullptr;
+    const std::string kept = text ? text : "";
+    acl_free(text);
+    acl_free(list);
+    return kept;
+  };
+  auto note = [this] {
+    char value[64];
+    const ssize_t size = ::getxattr(target_.c_str(), "user.note", value, sizeof value);
+    return size < 0 ? std::string() : std::string(value, size);
+  };
+  WriteEarlier(target_, "earlier");
+  acl_t list = acl_from_text("u::rw-,u:65534:rw-,g::r--,m::rw-,o::---");
+  ASSERT_NE(list, nullptr);
+  const bool held = acl_set_file(target_.c_str(), ACL_TYPE_ACCESS, list) == 0 &&
+                    ::setxattr(target_.c_str(), "user.note", "kept", 4, 0) == 0;
+  acl_free(list);
+  if (!held) GTEST_SKIP() << "the file system here keeps no access lists or user attributes";
+  const std::string before = listText();
+  ASSERT_NE(before.find("group::r--"), std::string::npos) << before;
+  for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
+    FileReplacement file(target_, temporary);
+    file.Write("new");
+    EXPECT_TRUE(file.Commit()) << file.Error();
+    EXPECT_EQ(listText(), before);
+    EXPECT_EQ(note(), "kept");
+  }
 }
 
 // Many small pieces, an empty one and one larger than the buffer arrive in
