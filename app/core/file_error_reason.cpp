@@ -11,7 +11,9 @@ std::string FileErrorReason(int errorNumber) {
     case ENOTDIR: return "路径中有一部分不是文件夹。";
     case EISDIR: return "这是一个文件夹，不是文件。";
     case EACCES: return "没有权限访问该文件或文件夹。";
-    case EPERM: return "系统不允许此操作。";
+    // What a file system says of a file set immutable or append-only, and
+    // of another user's file in a sticky folder (such as /tmp).
+    case EPERM: return "文件或文件夹受到保护，不允许这样改动（它被设为不可更改或只能追加，或是设了粘滞位的文件夹里其他用户的文件）。";
     case EROFS: return "文件系统是只读的，不能写入。";
     case ENOSPC: return "磁盘空间已满。";
     case EDQUOT: return "磁盘配额已用完。";

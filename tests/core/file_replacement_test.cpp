@@ -5,7 +5,9 @@
 
 #include <acl/libacl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sys/acl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -652,6 +654,52 @@ TEST_F(FileReplacementTest, OwnerIsKeptAndAReadOnlyFileRefused) {
   EXPECT_EQ(report, "没有权限访问该文件或文件夹。");
   EXPECT_EQ(testing::ReadFileBytes(target_), "new");
   EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+}
+
+// A file the system protects is not replaced, and the reason says so: one
+// set immutable or append-only, and, for a user other than root, another
+// user's file in a sticky folder. The earlier file stays, nothing is left.
+TEST_F(FileReplacementTest, ProtectedFileIsSaidToBeProtected) {
+  if (::geteuid() != 0) GTEST_SKIP() << "setting a file immutable needs root";
+  // Sets or clears a file's flag; false where the file system has none.
+  auto flag = [](const fs::path& path, int which, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                     (flags = on ? flags | which : flags & ~which, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (fd >= 0) ::close(fd);
+    return set;
+  };
+  const std::string protectedFile =
+      "文件或文件夹受到保护，不允许这样改动（它被设为不可更改或只能追加，或是设了粘滞位的文件夹里其他用户的文件）。";
+  const fs::path plain = dir_ / "plain", shared = dir_ / "shared";
+  const struct {
+    const char* what;
+    fs::path path;
+    int flag;  // 0: in a sticky folder, replaced by nobody
+  } cases[] = {
+      {"immutable", plain / "pyoutput.rtf", FS_IMMUTABLE_FL},
+      {"append-only", plain / "pyoutput.rtf", FS_APPEND_FL},
+      {"root's, in a sticky folder", shared / "pyoutput.rtf", 0},
+  };
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  fs::create_directory(plain);
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteEarlier(c.path, "earlier file");
+    ASSERT_EQ(::chmod(c.path.c_str(), 0666), 0);
+    if (c.flag != 0 && !flag(c.path, c.flag, true)) GTEST_SKIP() << "the file system here has no such flags";
+    const std::string error = c.flag != 0 ? Replace(c.path, "new") : InChild([&] {
+      return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? Replace(c.path, "new") : std::string("no user");
+    });
+    if (c.flag != 0) flag(c.path, c.flag, false);
+    EXPECT_EQ(error, protectedFile);
+    EXPECT_EQ(testing::ReadFileBytes(c.path), "earlier file");
+    EXPECT_EQ(Entries(c.path.parent_path()), std::set<std::string>{"pyoutput.rtf"});
+    fs::remove(c.path);
+  }
 }
 
 TEST_F(FileReplacementTest, ReplacementKeepsTheEarlierPermissions) {
