@@ -60,8 +60,8 @@ class Walk {
       return;
     }
     walked_.name = names.front();
-    const Descriptor standing(::openat(walked_.folder.Get(), walked_.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    walked_.exists = standing.IsOpen() && ::fstat(standing.Get(), &walked_.standing) == 0;
+    Descriptor entry(::openat(walked_.folder.Get(), walked_.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    walked_.exists = entry.IsOpen() && ::fstat(entry.Get(), &walked_.standing) == 0;
     if (!walked_.exists) {
       walked_.error = errno == ENOENT ? 0 : errno;
       if (walked_.error == 0 && OnProc(walked_.folder.Get())) Closed();  // a descriptor that is closed
@@ -75,13 +75,13 @@ class Walk {
     // folder that holds it.
     while (S_ISLNK(at.st_mode) && !OnProc(folder.Get())) {
       std::string target;
-      if (!Link(at) || !Read(folder.Get(), name, target)) return Settle();
+      if (!Link(at) || !Read(entry.Get(), target)) return Settle();
       names = Names(target);
       Named(target, names);
       if (target.front() == '/' && !Start(true, folder)) return Settle();
       if (Folders(folder, names) != 0) return Settle();
       name = names.front();
-      const Descriptor entry(::openat(folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+      entry = Descriptor(::openat(folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
       if (!entry.IsOpen() || ::fstat(entry.Get(), &at) != 0) {
         if (errno == ENOENT && OnProc(folder.Get())) Closed();
         return Settle();
@@ -132,14 +132,14 @@ class Walk {
       if (OnProc(folder.Get())) {
         // A link of the proc file system (/proc/self, a process's cwd)
         // stands for what the process holds: the system follows it.
-        (void)Read(folder.Get(), name, target);
+        (void)Read(entry.Get(), target);
         Descriptor followed(::openat(folder.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!followed.IsOpen()) return errno;
         folder = std::move(followed);
         text_ = target.starts_with('/') ? target : text_.empty() ? "" : text_ + "/" + target;
         continue;
       }
-      if (!Read(folder.Get(), name, target)) return errno;
+      if (!Read(entry.Get(), target)) return errno;
       std::deque<std::string> linked = Names(target);
       names.insert(names.begin(), linked.begin(), linked.end());
       Named(target, names);
@@ -155,11 +155,11 @@ class Walk {
     return links_ <= kMostLinks;
   }
 
-  // A link's text, read from the link itself; false (errno set) when there
-  // is none.
-  static bool Read(int folder, const std::string& name, std::string& target) {
+  // A link's text, read from the link that was opened (and looked at),
+  // whatever may stand at its name now; false (errno set) when there is none.
+  static bool Read(int link, std::string& target) {
     char buffer[PATH_MAX];
-    const ssize_t size = ::readlinkat(folder, name.c_str(), buffer, sizeof buffer);
+    const ssize_t size = ::readlinkat(link, "", buffer, sizeof buffer);
     if (size <= 0) {
       if (size == 0) errno = ENOENT;
       return false;
