@@ -1,69 +1,125 @@
 #include "app/core/descriptor_link.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <climits>
-#include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "app/core/descriptor.h"
+#include "app/core/path_walk.h"
 
 namespace quillet {
 namespace {
 
-// As many links as the system follows in one path.
-constexpr int kMostLinks = 40;
+// A process or thread id as the proc file system writes it.
+bool IsNumber(std::string_view name, long* value = nullptr) {
+  long number = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+  if (error != std::errc() || end != name.data() + name.size() || number < 0 || number > INT_MAX) return false;
+  if (std::to_string(number) != name) return false;
+  if (value) *value = number;
+  return true;
+}
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// The descriptor an entry of this process's own descriptor folder stands
-// for; -1 for another process's entry, or a name that is no descriptor's
-// ("01" is not 1's entry).
-int OwnDescriptor(int folder, const std::string& name) {
-  struct stat opened {}, own {};
-  if (::fstat(folder, &opened) != 0 || ::stat("/proc/self/fd", &own) != 0 || !SameFile(opened, own)) return -1;
-  char* end = nullptr;
-  const long number = std::strtol(name.c_str(), &end, 10);
-  if (*end != '\0' || number < 0 || number > INT_MAX || std::to_string(number) != name) return -1;
-  return static_cast<int>(number);
+// The path's names, "." and ".." taken lexically, as the link's text gives them.
+std::vector<std::string_view> Names(std::string_view path) {
+  std::vector<std::string_view> names;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view name = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+      continue;
+    }
+    names.push_back(name);
+  }
+  return names;
 }
 
 }  // namespace
 
-DescriptorLink FindDescriptorLink(const std::filesystem::path& path) {
-  std::filesystem::path current = path;
-  for (int hop = 0; hop < kMostLinks; ++hop) {
-    const std::filesystem::path parent = current.has_parent_path() ? current.parent_path() : ".";
-    const std::string name = current.filename().native();
-    if (name.empty() || name == "." || name == "..") return {};
-    // Opening the folder follows the links on its way (/dev/fd is one).
-    const int folder = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return {};
-    struct stat entry {};
-    struct statfs system {};
-    DescriptorLink link;
-    std::string target;
-    if (::fstatfs(folder, &system) == 0 && system.f_type == PROC_SUPER_MAGIC) {
-      // Every link in the proc file system stands for something a process
-      // holds (the ones that matter here are the descriptors), and a missing
-      // entry for a descriptor that is closed: nothing there is a file.
-      link.found = true;
-      link.own = OwnDescriptor(folder, name);
-      const int flags = link.own >= 0 ? ::fcntl(link.own, F_GETFL) : 0;
-      link.closed = ::fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || flags < 0 ||
-                    (flags & O_PATH) != 0;
-    } else if (::fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)) {
-      char buffer[PATH_MAX];
-      const ssize_t size = ::readlinkat(folder, name.c_str(), buffer, sizeof buffer);
-      if (size > 0) target.assign(buffer, static_cast<std::size_t>(size));
-    }
-    ::close(folder);
-    if (link.found || target.empty()) return link;
-    current = target.front() == '/' ? std::filesystem::path(target) : parent / target;
+DescriptorLink FindDescriptorLink(const std::filesystem::path& path) { return WalkPath(path).stream; }
+
+int DescriptorNumber(std::string_view name) {
+  long number = 0;
+  return IsNumber(name, &number) ? static_cast<int>(number) : -1;
+}
+
+bool IsClosedDescriptor(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags < 0 || (flags & O_PATH) != 0;
+}
+
+DescriptorLink DescriptorByName(std::string_view absolutePath) {
+  if (absolutePath.empty() || absolutePath.front() != '/') return {};
+  const std::vector<std::string_view> names = Names(absolutePath);
+  const std::size_t count = names.size();
+  if (count < 3 || names[count - 2] != "fd" || DescriptorNumber(names[count - 1]) < 0) return {};
+  long pid = -1;
+  bool own = false;
+  if (count == 3) {
+    own = names[0] == "dev";  // /dev/fd/N
+  } else if (names[0] != "proc") {
+    return {};
+  } else if (count == 4) {
+    own = names[1] == "self" || names[1] == "thread-self" || (IsNumber(names[1], &pid) && pid == ::getpid());
+    if (!own && !IsNumber(names[1])) return {};
+  } else if (count == 6 && names[2] == "task" && IsNumber(names[3]) && IsNumber(names[1], &pid)) {
+    own = pid == ::getpid();
+  } else {
+    return {};
   }
-  return {};
+  DescriptorLink link;
+  link.found = true;
+  link.byName = true;
+  if (own) {
+    link.own = DescriptorNumber(names[count - 1]);
+    link.closed = IsClosedDescriptor(link.own);
+  }
+  return link;
+}
+
+// The thread whose fd folder it is tells its process and user in its
+// status, whichever name led to the folder.
+DescriptorFolder WhoseDescriptorFolder(int folder) {
+  DescriptorFolder whose;
+  const Descriptor task(::openat(folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  struct stat opened {}, fds {};
+  if (!task.IsOpen() || ::fstat(folder, &opened) != 0 || ::fstatat(task.Get(), "fd", &fds, AT_SYMLINK_NOFOLLOW) != 0 ||
+      opened.st_dev != fds.st_dev || opened.st_ino != fds.st_ino)
+    return whose;
+  const Descriptor status(::openat(task.Get(), "status", O_RDONLY | O_CLOEXEC));
+  if (!status.IsOpen()) return whose;
+  char buffer[4096];
+  std::size_t size = 0;
+  for (ssize_t n; size < sizeof buffer && (n = ::read(status.Get(), buffer + size, sizeof buffer - size)) > 0;)
+    size += static_cast<std::size_t>(n);
+  const std::string_view text(buffer, size);
+  // The field's first number, or its second ("Uid:" gives the real user,
+  // then the effective one).
+  auto field = [&](std::string_view name, int which) {
+    std::size_t at = text.find(name);
+    if (at == std::string_view::npos) return -1L;
+    at += name.size();
+    long value = -1;
+    for (int i = 0; i <= which; ++i) {
+      while (at < text.size() && (text[at] == '\t' || text[at] == ' ')) ++at;
+      const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+      if (error != std::errc()) return -1L;
+      at = static_cast<std::size_t>(end - text.data());
+    }
+    return value;
+  };
+  whose.process = field("\nTgid:", 0);
+  whose.user = field("\nUid:", 1);
+  whose.found = whose.process >= 0 && whose.user >= 0;
+  return whose;
 }
 
 }  // namespace quillet

@@ -11,7 +11,9 @@ std::string FileErrorReason(int errorNumber) {
     case ENOTDIR: return "路径中有一部分不是文件夹。";
     case EISDIR: return "这是一个文件夹，不是文件。";
     case EACCES: return "没有权限访问该文件或文件夹。";
-    case EPERM: return "系统不允许此操作。";
+    // What a file system says of a file set immutable or append-only, and
+    // of another user's file in a sticky folder (such as /tmp).
+    case EPERM: return "文件或文件夹受到保护，不允许这样改动（它被设为不可更改或只能追加，或是设了粘滞位的文件夹里其他用户的文件）。";
     case EROFS: return "文件系统是只读的，不能写入。";
     case ENOSPC: return "磁盘空间已满。";
     case EDQUOT: return "磁盘配额已用完。";
@@ -32,6 +34,14 @@ std::string FileErrorReason(int errorNumber) {
 }
 
 std::string NotAFileReason() { return "这不是普通文件，不能替换。"; }
+
+std::string ForeignLinkReason() {
+  return "路径上有属于其他用户的符号链接，为安全起见，不经由它写入设备、命名管道或程序的流。";
+}
+
+std::string NoProcStreamReason() { return "没有 /proc，无法重新打开这个流来写入。"; }
+
+std::string InputIsOutputReason() { return "输出和输入是同一个文件，写入会破坏输入，所以没有写入。"; }
 
 std::string NoReaderReason() { return "这是一个命名管道，现在没有程序读取它，所以没有写入。"; }
 

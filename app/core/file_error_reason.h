@@ -15,6 +15,19 @@ std::string FileErrorReason(int errorNumber);
 // is.
 std::string NotAFileReason();
 
+// Why a device, a FIFO or a process's stream that a link of another user
+// (not root) leads to is not written into.
+std::string ForeignLinkReason();
+
+// Why a stream named by a link's text (/dev/fd/N, /proc/<pid>/fd/N) is not
+// written into where there is no proc file system to open it anew by:
+// another process's, or one this process holds open only for reading.
+std::string NoProcStreamReason();
+
+// Why the document is not written into a stream, FIFO or device that is the
+// very file it is converted from.
+std::string InputIsOutputReason();
+
 // Why nothing is written into a FIFO that no program reads.
 std::string NoReaderReason();
 

@@ -12,8 +12,10 @@
 #include <random>
 #include <utility>
 
-#include "app/core/descriptor_link.h"
+#include "app/core/path_walk.h"
+#include "app/core/descriptor.h"
 #include "app/core/file_error_reason.h"
+#include "app/core/kept_attributes.h"
 #include "app/core/removal_on_signal.h"
 
 namespace quillet {
@@ -40,14 +42,13 @@ std::string TemporaryName(const std::string& targetName, std::random_device& ran
   return name;
 }
 
-// Calls `make` with fresh temporary names beside the target until it does
-// not fail with EEXIST; the name it succeeded with, or empty (errno set).
+// Calls `make` with fresh temporary names for the target's folder until it
+// does not fail with EEXIST; the name it succeeded with, or empty (errno set).
 template <typename Make>
-std::filesystem::path FreshName(const std::filesystem::path& target, const std::filesystem::path& folder,
-                                Make&& make) {
+std::string FreshName(const std::string& targetName, Make&& make) {
   std::random_device random;
   for (int attempt = 1;; ++attempt) {
-    const std::filesystem::path candidate = folder / TemporaryName(target.filename().native(), random);
+    const std::string candidate = TemporaryName(targetName, random);
     if (make(candidate)) return candidate;
     if (errno != EEXIST || attempt == kNameAttempts) return {};
   }
@@ -59,16 +60,17 @@ bool IsWrittenDirectly(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode) || 
 // container or chroot without /proc) the file is named from the start.
 bool CanNameUnnamedFiles() { return ::access("/proc/self/fd", X_OK) == 0; }
 
-int SystemExchange(const char* from, const char* to) {
-  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
+int SystemExchange(int folder, const char* from, const char* to) {
+  return ::renameat2(folder, from, folder, to, RENAME_EXCHANGE);
 }
 
-// Why what stands at the path may not be replaced; empty for nothing, a
-// regular file, or a link to one or to nothing.
-std::string WhyNotReplaced(const std::filesystem::path& path) {
+// Why what stands at the folder's name may not be replaced; empty for
+// nothing, a regular file, or a link to one or to nothing.
+std::string WhyNotReplaced(int folder, const std::string& name) {
   struct stat standing {};
-  if (::lstat(path.c_str(), &standing) != 0) return errno == ENOENT ? "" : FileErrorReason(errno);
-  if (S_ISLNK(standing.st_mode) && ::stat(path.c_str(), &standing) != 0) return "";
+  if (::fstatat(folder, name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? "" : FileErrorReason(errno);
+  if (S_ISLNK(standing.st_mode) && ::fstatat(folder, name.c_str(), &standing, 0) != 0) return "";
   if (S_ISREG(standing.st_mode)) return "";
   return S_ISDIR(standing.st_mode) ? FileErrorReason(EISDIR) : NotAFileReason();
 }
@@ -83,39 +85,42 @@ std::string Within(std::string reason) {
 
 FileReplacement::Exchange FileReplacement::exchange = SystemExchange;
 
-FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary temporary, NoReader noReader)
-    : target_(target), folder_(target.parent_path().empty() ? "." : target.parent_path()) {
-  struct stat earlier {};
-  if (::lstat(target.c_str(), &earlier) != 0) {
-    if (errno != ENOENT) Fail(errno);
-    else if (FindDescriptorLink(target).found) Fail(EBADF);  // a descriptor that is closed
-    else CreateTemporary(temporary, nullptr);
-    return;
-  }
-  // What a symbolic link leads to decides; a link that leads nowhere is
-  // replaced.
-  struct stat followed = earlier;
-  if (S_ISLNK(earlier.st_mode) && ::stat(target.c_str(), &followed) != 0) followed = earlier;
-  const DescriptorLink stream = S_ISLNK(earlier.st_mode) ? FindDescriptorLink(target) : DescriptorLink();
+FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary temporary, NoReader noReader,
+                                 const struct stat* input)
+    : target_(target), folderPath_(target.parent_path().empty() ? "." : target.parent_path()) {
+  // Decided on what the walk opened, and done relative to the folder it
+  // reached, so that only the name's length counts, not the path's.
+  WalkedPath walk = WalkPath(target);
+  folder_ = walk.folder.Release();
+  name_ = walk.name;
+  const DescriptorLink& stream = walk.stream;
+  const bool folder = walk.reached && S_ISDIR(walk.end.st_mode);
+  const bool direct = walk.reached && IsWrittenDirectly(walk.end.st_mode);
   if (stream.closed) {
     Fail(EBADF);
-    return;
-  }
-  if (S_ISDIR(followed.st_mode)) {
+  } else if (!folder && (stream.found || direct) && walk.foreignLink) {
+    // Where another user's link leads is written into only as that user
+    // could: a device, a FIFO, a process's stream are refused, as the
+    // system's protected links refuse them in shared folders.
+    FailWith(ForeignLinkReason());
+  } else if (!folder && stream.found) {
+    OpenStream(walk, input);
+  } else if (walk.error != 0) {
+    Fail(walk.error);
+  } else if (folder) {
     Fail(EISDIR);
-  } else if (stream.found) {
-    OpenStream(stream.own, followed.st_mode);
-  } else if (S_ISSOCK(followed.st_mode)) {
-    FailWith(NotAFileReason());
-  } else if (IsWrittenDirectly(followed.st_mode)) {
-    OpenDirect(S_ISFIFO(followed.st_mode), noReader);
-  } else if (!S_ISREG(earlier.st_mode)) {
+  } else if (direct) {
+    OpenDirect(walk.endFolder.Get(), walk.endName, S_ISFIFO(walk.end.st_mode), noReader, input);
+  } else if (walk.reached && !S_ISREG(walk.end.st_mode)) {
+    FailWith(NotAFileReason());  // a socket
+  } else if (!walk.reached || S_ISLNK(walk.standing.st_mode)) {
+    // Nothing, or a link to a regular file or leading nowhere: replaced.
     CreateTemporary(temporary, nullptr);
-  } else if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) {
+  } else if (::faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) {
     // A file its user could not write into is not replaced either.
     Fail(errno);
   } else {
-    CreateTemporary(temporary, &earlier);
+    CreateTemporary(temporary, &walk.standing);
   }
 }
 
@@ -123,15 +128,17 @@ FileReplacement::~FileReplacement() {
   StopWriteBack();
   if (fd_ >= 0) ::close(fd_);
   RemoveTemporary();
+  if (folder_ >= 0) ::close(folder_);
 }
 
-bool FileReplacement::OpenDirect(bool fifo, NoReader noReader) {
+bool FileReplacement::OpenDirect(int folder, const std::string& name, bool fifo, NoReader noReader,
+                                 const struct stat* input) {
   direct_ = true;
   // Unless told not to, waits until a FIFO has a reader. Without the wait
   // the open fails with ENXIO while there is none, and the writes block
   // again once one reads.
   const bool noWait = fifo && noReader == NoReader::Fail;
-  fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (noWait ? O_NONBLOCK : 0));
+  fd_ = ::openat(folder, name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | (noWait ? O_NONBLOCK : 0));
   if (fd_ < 0) return errno == ENXIO && noWait ? FailWith(NoReaderReason()) : Fail(errno);
   if (noWait) {
     const int flags = ::fcntl(fd_, F_GETFL);
@@ -142,53 +149,70 @@ bool FileReplacement::OpenDirect(bool fifo, NoReader noReader) {
   struct stat opened {};
   if (::fstat(fd_, &opened) != 0) return Fail(errno);
   if (!IsWrittenDirectly(opened.st_mode)) return Fail(EBUSY);
-  return true;
+  return !IsInput(input) || FailWith(InputIsOutputReason());
+}
+
+// Whether what is written into in place is the input: what is written would
+// be read back as more input, or overwrite the text before it is read. A
+// terminal or a socket keeps what is written apart from what is read.
+bool FileReplacement::IsInput(const struct stat* input) const {
+  struct stat opened {};
+  return input && ::fstat(fd_, &opened) == 0 && opened.st_dev == input->st_dev && opened.st_ino == input->st_ino &&
+         !S_ISSOCK(opened.st_mode) && !::isatty(fd_);
 }
 
 // The caller's open stream (a file the shell opened, a pipe, a terminal):
 // written into through a copy of the descriptor where it is this process's
 // own and open for writing, so that the bytes go where the stream stands
 // (appended, when it was opened to append), as a shell's >&N does. Another
-// process's stream, or one open only for reading, is opened anew; a regular
-// file is then emptied first, as a shell's > /dev/stdout empties it.
-bool FileReplacement::OpenStream(int own, mode_t followedMode) {
+// process's stream, or one open only for reading, is opened anew through
+// the descriptor folder the walk opened; a regular file is then emptied
+// first, as a shell's > /dev/stdout empties it. Without a proc file system
+// there is nothing to open it anew by.
+bool FileReplacement::OpenStream(const WalkedPath& walk, const struct stat* input) {
   direct_ = true;
+  const int own = walk.stream.own;
   const int flags = own >= 0 ? ::fcntl(own, F_GETFL) : -1;
   if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
     fd_ = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
-    return fd_ >= 0 || Fail(errno);
+    if (fd_ < 0) return Fail(errno);
+    return !IsInput(input) || FailWith(InputIsOutputReason());
   }
-  if (S_ISSOCK(followedMode)) return FailWith(NotAFileReason());
-  fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-  return fd_ >= 0 || Fail(errno);
+  if (walk.stream.byName) return FailWith(NoProcStreamReason());
+  if (S_ISSOCK(walk.end.st_mode)) return FailWith(NotAFileReason());
+  fd_ = ::openat(walk.endFolder.Get(), walk.endName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd_ < 0) return Fail(errno);
+  if (IsInput(input)) return FailWith(InputIsOutputReason());
+  struct stat opened {};
+  if (::fstat(fd_, &opened) != 0) return Fail(errno);
+  if (S_ISREG(opened.st_mode) && ::ftruncate(fd_, 0) != 0) return Fail(errno);
+  return true;
 }
 
 bool FileReplacement::CreateTemporary(Temporary temporary, const struct stat* earlier) {
   if (temporary == Temporary::Unnamed && CanNameUnnamedFiles()) {
-    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    fd_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     unnamed_ = fd_ >= 0;
     // File systems without unnamed files say so in one of these ways.
     if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fail(errno);
   }
   if (fd_ < 0) {
-    temporary_ = FreshName(target_, folder_, [this](const std::filesystem::path& candidate) {
-      fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    temporary_ = FreshName(name_, [this](const std::string& candidate) {
+      fd_ = ::openat(folder_, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
       return fd_ >= 0;
     });
     if (temporary_.empty()) return Fail(errno);
-    std::error_code ignored;
-    ticket_ = RemoveOnSignal(std::filesystem::absolute(temporary_, ignored).c_str());
+    ticket_ = RemoveOnSignal(folder_, temporary_.c_str());
   }
   if (earlier) {
-    // The replacement keeps a regular file's owner and group where the
-    // process may give them (else the group alone, or neither), and its
-    // permission bits, which a change of owner may have cleared. A folder
-    // that cannot hold them (some FAT mounts) still gets the bytes.
-    struct stat created {};
-    if (::fstat(fd_, &created) == 0 && (created.st_uid != earlier->st_uid || created.st_gid != earlier->st_gid) &&
-        ::fchown(fd_, earlier->st_uid, earlier->st_gid) != 0)
-      (void)::fchown(fd_, static_cast<uid_t>(-1), earlier->st_gid);
-    (void)::fchmod(fd_, earlier->st_mode & 0777);
+    // Read from the file that stands there now, if it is still the one
+    // looked at; else only what the look saw is kept.
+    Descriptor standing(::openat(folder_, name_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat now {};
+    if (standing.IsOpen() && (::fstat(standing.Get(), &now) != 0 || now.st_dev != earlier->st_dev ||
+                              now.st_ino != earlier->st_ino))
+      standing.Close();
+    KeepAttributes(standing.Get(), *earlier, fd_);
   }
   try {
     writeBack_ = std::make_unique<WriteBack>(fd_);
@@ -251,7 +275,7 @@ bool FileReplacement::Commit(int* readBack) {
   // opened for it, or whose file system syncs folders otherwise, is left as
   // it is.
   std::string problems = leftover_.empty() ? "" : "先前的文件未能删除，仍在 " + leftover_.native() + "（" + Within(FileErrorReason(leftoverError_)) + "）";
-  const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folder = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     if (::fsync(folder) != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
       problems += (problems.empty() ? "" : "；") + std::string("文件夹未能同步到磁盘，断电后新文档可能丢失（") +
@@ -273,13 +297,17 @@ bool FileReplacement::Commit(int* readBack) {
 // now, else a temporary one that then changes places with the target.
 bool FileReplacement::PlaceUnnamed() {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-  auto link = [&](const std::filesystem::path& name) {
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  auto link = [&](const std::string& name) {
+    return ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
   };
-  if (link(target_)) return true;
+  if (link(name_)) return true;
   if (errno != EEXIST) return false;
-  temporary_ = FreshName(target_, folder_, link);
-  return !temporary_.empty() && MoveOverTarget();
+  temporary_ = FreshName(name_, link);
+  if (temporary_.empty()) return false;
+  // A kill from here until the earlier file is removed would leave the
+  // named copy: it goes on a signal as a named temporary file does.
+  ticket_ = RemoveOnSignal(folder_, temporary_.c_str());
+  return MoveOverTarget();
 }
 
 // Puts the temporary file in the target's place. The two are swapped in one
@@ -289,26 +317,32 @@ bool FileReplacement::PlaceUnnamed() {
 // symbolic link) is swapped back. Where the file system cannot swap, the
 // path is looked at just before a plain rename, which then replaces only a
 // regular file or a link to one or to nothing.
+// The temporary name is removed on a signal until it is gone: before the
+// swap it holds the new file, after it the earlier one, which the commit
+// removes anyway.
 bool FileReplacement::MoveOverTarget() {
-  Forget(std::exchange(ticket_, -1));
-  if (exchange(temporary_.c_str(), target_.c_str()) != 0) {
+  if (exchange(folder_, temporary_.c_str(), name_.c_str()) != 0) {
     // Nothing at the path any more, or a file system that cannot swap.
-    if (const std::string reason = WhyNotReplaced(target_); !reason.empty()) return FailWith(reason);
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
+    if (const std::string reason = WhyNotReplaced(folder_, name_); !reason.empty()) return FailWith(reason);
+    if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) return false;
+    Forget(std::exchange(ticket_, -1));
     temporary_.clear();
     return true;
   }
-  if (const std::string reason = WhyNotReplaced(temporary_); !reason.empty()) {
-    if (exchange(temporary_.c_str(), target_.c_str()) != 0)
+  if (const std::string reason = WhyNotReplaced(folder_, temporary_); !reason.empty()) {
+    // What came is not ours to remove, whatever ends the process.
+    Forget(std::exchange(ticket_, -1));
+    if (exchange(folder_, temporary_.c_str(), name_.c_str()) != 0)
       temporary_.clear();  // it stays where it is now: never remove it
     return FailWith(reason);
   }
   // Now the earlier file: should it stay, the commit says where.
-  if (::unlink(temporary_.c_str()) != 0) {
+  if (::unlinkat(folder_, temporary_.c_str(), 0) != 0) {
     leftoverError_ = errno;
     std::error_code ignored;
-    leftover_ = std::filesystem::absolute(temporary_, ignored).lexically_normal();
+    leftover_ = std::filesystem::absolute(folderPath_ / temporary_, ignored).lexically_normal();
   }
+  Forget(std::exchange(ticket_, -1));
   temporary_.clear();
   return true;
 }
@@ -349,7 +383,7 @@ bool FileReplacement::FailWith(std::string reason) {
 }
 
 void FileReplacement::RemoveTemporary() {
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
   temporary_.clear();
   Forget(std::exchange(ticket_, -1));
 }

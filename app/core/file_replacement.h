@@ -6,15 +6,19 @@
 //   untouched. The temporary file has no name until it is complete (where
 //   the file system and /proc allow; elsewhere a hidden name, removed on
 //   failure and on SIGINT, SIGTERM and SIGHUP), so even a killed run leaves
-//   nothing. A regular file keeps its permission bits, and its owner and
-//   group where the process may give them; one the user could not write
+//   nothing. A regular file keeps its permission bits and access control
+//   list, its user's extended attributes, and its owner and group where the
+//   process may give them (KeepAttributes); one the user could not write
 //   into is refused.
 // - a symbolic link that leads through /proc/<pid>/fd (/dev/stdout,
-//   /dev/fd/N): the caller's stream, written into as it comes (see
-//   OpenStream); the link stays.
+//   /dev/fd/N), or whose text names such a descriptor where there is no
+//   /proc: the caller's stream, written into as it comes (see OpenStream);
+//   the link stays.
 // - a FIFO or a device (also through a symbolic link): the bytes are
 //   written into it as they come; nothing is replaced.
 // - a folder (also through a symbolic link) or a socket: refused.
+// The path's links are followed one at a time (WalkPath); a FIFO, device or
+// stream that another user's link leads to is refused.
 #pragma once
 
 #include <sys/stat.h>
@@ -31,6 +35,8 @@
 
 namespace quillet {
 
+struct WalkedPath;
+
 class FileReplacement {
  public:
   // How the temporary file is made: unnamed where the file system allows,
@@ -42,9 +48,13 @@ class FileReplacement {
   enum class NoReader { Wait, Fail };
 
   // Creates the temporary file, or opens the FIFO or device. A failure shows
-  // in Error(); Write and Commit then return false.
+  // in Error(); Write and Commit then return false. `input`, if given, is a
+  // file being read for the bytes: a stream, FIFO or device that is that
+  // file is refused (InputIsOutputReason), a regular file replaced by the
+  // new one is not.
   explicit FileReplacement(const std::filesystem::path& target,
-                           Temporary temporary = Temporary::Unnamed, NoReader noReader = NoReader::Wait);
+                           Temporary temporary = Temporary::Unnamed, NoReader noReader = NoReader::Wait,
+                           const struct stat* input = nullptr);
   // Removes the temporary file unless committed.
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
@@ -78,15 +88,16 @@ class FileReplacement {
 
   static constexpr std::size_t kBufferSize = 1 << 20;
 
-  // Swaps the two paths in one step (renameat2 with RENAME_EXCHANGE); 0, or
-  // -1 with errno set. Tests replace it to stand for a file system that
-  // cannot swap.
-  using Exchange = int (*)(const char* from, const char* to);
+  // Swaps two names of the folder in one step (renameat2 with
+  // RENAME_EXCHANGE); 0, or -1 with errno set. Tests replace it to stand for
+  // a file system that cannot swap.
+  using Exchange = int (*)(int folder, const char* from, const char* to);
   static Exchange exchange;
 
  private:
-  bool OpenDirect(bool fifo, NoReader noReader);
-  bool OpenStream(int own, mode_t followedMode);
+  bool OpenDirect(int folder, const std::string& name, bool fifo, NoReader noReader, const struct stat* input);
+  bool OpenStream(const WalkedPath& walk, const struct stat* input);
+  bool IsInput(const struct stat* input) const;
   bool CreateTemporary(Temporary temporary, const struct stat* earlier);
   bool WriteAll(const char* data, std::size_t size);
   void StopWriteBack();
@@ -97,11 +108,13 @@ class FileReplacement {
   void RemoveTemporary();
 
   std::filesystem::path target_;
-  std::filesystem::path folder_;
-  std::filesystem::path temporary_;  // the named temporary file, while it exists
+  std::filesystem::path folderPath_;  // the target's folder, as the caller named it
+  std::string name_;                  // the target's name in it
+  int folder_ = -1;                   // that folder, open
+  std::string temporary_;             // the named temporary file in it, while it exists
   std::filesystem::path leftover_;   // the earlier file, where it could not be removed
   int leftoverError_ = 0;            // and why
-  int ticket_ = -1;                  // its removal on a signal
+  int ticket_ = -1;                  // the temporary name's removal on a signal
   int fd_ = -1;
   bool direct_ = false;   // writing into a FIFO or device
   bool unnamed_ = false;  // fd_ is an unnamed temporary file

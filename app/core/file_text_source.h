@@ -51,6 +51,8 @@ class FileTextSource : public TextSource {
 
   // Why the file cannot be opened (FileErrorReason, UTF-8); empty when open.
   const std::string& Error() const { return error_; }
+  // The file as opened (its device and inode tell it from others).
+  const struct stat& Opened() const { return opened_; }
 
   // The text of the next block or blocks, decoded as a whole file is decoded
   // (bad bytes become U+FFFD), line breaks CR LF. Throws InputReadError when

@@ -52,9 +52,10 @@ class ReplacementSink : public DocumentSink {
 
 std::string WriteOutputFile(const std::filesystem::path& path,
                             const std::function<void(DocumentSink&)>& produce,
-                            ConvertedDocument* kept, FileReplacement::NoReader noReader, bool* placed) {
+                            ConvertedDocument* kept, FileReplacement::NoReader noReader, bool* placed,
+                            const struct stat* input) {
   if (placed) *placed = false;
-  FileReplacement file(path, FileReplacement::Temporary::Unnamed, noReader);
+  FileReplacement file(path, FileReplacement::Temporary::Unnamed, noReader, input);
   if (!file.Error().empty()) return file.Error();
   ReplacementSink sink(file);
   try {

@@ -38,12 +38,13 @@ std::string WriteOutputFile(const std::filesystem::path& path, std::u16string_vi
 // without a reader gets. `placed`, if given, tells whether the new document
 // stands at the path: it can, with a reason returned, where the earlier file
 // could not be removed or the folder synced afterwards (`kept` is then
-// filled as on success).
+// filled as on success). `input`: the file the document is made from, not
+// to be written into in place (see FileReplacement).
 std::string WriteOutputFile(const std::filesystem::path& path,
                             const std::function<void(DocumentSink&)>& produce,
                             ConvertedDocument* kept = nullptr,
                             FileReplacement::NoReader noReader = FileReplacement::NoReader::Wait,
-                            bool* placed = nullptr);
+                            bool* placed = nullptr, const struct stat* input = nullptr);
 
 // Editor text with every line break (CR LF, lone CR, lone LF) as CR LF, the
 // form in which the editor hands its text over.

@@ -1,5 +1,6 @@
 #include "app/core/removal_on_signal.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <unistd.h>
@@ -7,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
 namespace quillet {
 namespace {
@@ -16,7 +16,8 @@ namespace {
 struct Slot {
   std::atomic<bool> taken{false};
   std::atomic<bool> armed{false};
-  char path[PATH_MAX];
+  int folder = -1;
+  char name[NAME_MAX + 1];
 };
 constexpr int kSlots = 16;
 Slot slots[kSlots];
@@ -26,7 +27,7 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 void RemoveAndEnd(int signal) {
   const int savedErrno = errno;
   for (Slot& slot : slots)
-    if (slot.armed.load()) ::unlink(slot.path);
+    if (slot.armed.load()) ::unlinkat(slot.folder, slot.name, 0);
   // SA_RESETHAND has put the default action back; the signal is blocked
   // until this handler returns, and then ends the process.
   ::raise(signal);
@@ -49,14 +50,16 @@ void InstallHandlers() {
 
 }  // namespace
 
-int RemoveOnSignal(const char* path) {
-  static std::once_flag installed;
-  std::call_once(installed, InstallHandlers);
-  if (std::strlen(path) >= PATH_MAX) return -1;
+int RemoveOnSignal(int folder, const char* name) {
+  // Each time: a signal whose action was put back to the default since
+  // (as a child process may do) gets the handler again.
+  InstallHandlers();
+  if (std::strlen(name) > NAME_MAX) return -1;
   for (int i = 0; i < kSlots; ++i) {
     bool expected = false;
     if (!slots[i].taken.compare_exchange_strong(expected, true)) continue;
-    std::strcpy(slots[i].path, path);
+    slots[i].folder = folder;
+    std::strcpy(slots[i].name, name);
     slots[i].armed.store(true);
     return i;
   }

@@ -5,12 +5,14 @@
 
 namespace quillet {
 
-// Removes the file at `path` if one of those signals ends the process, and
-// returns a ticket for Forget; -1 when it cannot be kept (too many files, a
-// path too long). The handlers are set the first time, for each signal whose
-// action is still the default one; after removing, the signal takes its
-// default action.
-int RemoveOnSignal(const char* path);
+// Removes the file `name` of the folder open as `folder` if one of those
+// signals ends the process, and returns a ticket for Forget; -1 when it
+// cannot be kept (too many files, a name too long). The folder is named by
+// its descriptor, so that only the name's length counts; it stays open
+// until the ticket is forgotten. The handler is set for each signal whose
+// action is the default one at the time; after removing, the signal takes
+// its default action.
+int RemoveOnSignal(int folder, const char* name);
 
 // The file is no longer removed on a signal.
 void Forget(int ticket);

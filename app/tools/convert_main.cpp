@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
       build.join();
       if (buildFailure) std::rethrow_exception(buildFailure);
       quillet::Convert(table, source, outputOption, sink);
-    });
+    }, nullptr, quillet::FileReplacement::NoReader::Wait, nullptr, &source.Opened());
   } catch (const quillet::InputReadError& reason) {
     failedPath = paths[0];
     error = reason.what();

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <unistd.h>
@@ -230,6 +231,41 @@ TEST(ConvertTool, OutputThatIsTheCallersStreamIsWrittenInto) {
   }
 }
 
+// What the document would be written into in place (the caller's stream, a
+// device) and is the input file itself is refused at once: nothing written,
+// the input as it was. Converting a file into its own path replaces it, as
+// any regular file at the output is replaced.
+TEST(ConvertTool, OutputThatIsTheInputIsRefusedUnlessReplaced) {
+  const TestFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string text = "begin\n\xE4\xB8\xAD\xE6\x96\x87\nend\n";
+  Write(dir / "in.txt", text);
+  const std::string convert = "cd '" + dir.path().string() + "' && " + QUILLET_BINARY_DIR + "/quillet-convert --option 1 ";
+  ASSERT_EQ(Shell(convert + "in.txt ref.rtf"), "");
+  const std::string refused = "输出和输入是同一个文件，写入会破坏输入，所以没有写入。";
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::mknod((dir / "device").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  const struct {
+    const char* arguments;
+    std::string said;   // "": converted
+    std::string after;  // what in.txt holds afterwards
+    bool needsRoot = false;
+  } cases[] = {
+      {"in.txt /dev/stdout >> in.txt", "/dev/stdout: " + refused, text},
+      {"in.txt /dev/stdout 1<> in.txt", "/dev/stdout: " + refused, text},
+      {"device device", "device: " + refused, text, true},
+      {"in.txt in.txt", "", Bytes(dir / "ref.rtf")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    if (c.needsRoot && !root) continue;  // making a device needs root
+    Write(dir / "in.txt", text);
+    EXPECT_EQ(Shell(convert + c.arguments + " 2>err.txt; echo $?"), c.said.empty() ? "0\n" : "1\n");
+    EXPECT_EQ(Bytes(dir / "err.txt"), c.said.empty() ? "" : "quillet-convert: cannot write " + c.said + "\n");
+    EXPECT_TRUE(Bytes(dir / "in.txt") == c.after);
+  }
+}
+
 // A failed sync before the new file takes the path's place fails the run
 // and keeps the earlier file; one after (the folder's sync, the removal of
 // the earlier file) fails it too, saying what is in place and what was left.
@@ -252,7 +288,7 @@ TEST(ConvertTool, FailedSyncsAreReported) {
   } cases[] = {
       {"fdatasync", "读写磁盘时出错。", false},
       {"fsync", "新文档已在 out.rtf，但文件夹未能同步到磁盘，断电后新文档可能丢失（读写磁盘时出错）。", true},
-      {"unlink", "新文档已在 out.rtf，但先前的文件未能删除，仍在 " + (dir / ".out.rtf.") , true},
+      {"unlinkat", "新文档已在 out.rtf，但先前的文件未能删除，仍在 " + (dir / ".out.rtf.") , true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.call);
@@ -263,7 +299,7 @@ TEST(ConvertTool, FailedSyncsAreReported) {
     EXPECT_TRUE(outcome.output.starts_with(said + c.message)) << outcome.output;
     EXPECT_TRUE(Bytes(dir / "out.rtf") == (c.placed ? document : "earlier file"));
     const std::set<std::string> entries = dir.Entries();
-    if (c.call != std::string("unlink")) {
+    if (c.call != std::string("unlinkat")) {
       EXPECT_EQ(entries, (std::set<std::string>{"in.txt", "out.rtf"}));
       continue;
     }
@@ -296,6 +332,52 @@ TEST(ConvertTool, ConvertsWithoutProc) {
   EXPECT_EQ(outcome.status, 0) << outcome.output;
   EXPECT_TRUE(Bytes(dir / "out.rtf") == Bytes(dir / "ref.rtf"));
   EXPECT_EQ(dir.Entries(), (std::set<std::string>{"in.txt", "out.rtf", "ref.rtf"}));
+}
+
+// Without /proc a link whose text leads to a descriptor is a stream all the
+// same, and the link stays: this process's own, open for writing, is written
+// into where it stands; one open only for reading or another process's
+// cannot be opened anew, and a closed one is none: the run fails. In a
+// mount namespace of its own, with tmpfs over /dev (holding the links a
+// container has) and over /proc.
+TEST(ConvertTool, StreamsNamedByLinksWithoutProc) {
+  if (RunShell("unshare -m true").status != 0) {
+    GTEST_SKIP() << "no mount namespace of its own (needs root)";
+  }
+  const TestFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  Write(dir / "in.txt", "\xE4\xB8\xAD\xE6\x96\x87\n");
+  Write(dir / "other.txt", "other");
+  std::filesystem::create_symlink("/proc/1/fd/1", dir / "theirs.rtf");
+  const std::string convert = std::string(QUILLET_BINARY_DIR) + "/quillet-convert --option 1 --utf8 in.txt ";
+  ASSERT_EQ(RunShell("cd '" + dir.path().string() + "' && " + convert + "ref.rtf").status, 0);
+  const std::string document = Bytes(dir / "ref.rtf");
+  const std::string noProc = "没有 /proc，无法重新打开这个流来写入。";
+  const struct {
+    const char* output;
+    std::string status;
+    std::string said;      // after "quillet-convert: cannot write "
+    std::string received;  // what got.rtf then holds ("head " before the run)
+  } cases[] = {
+      {"/dev/stdout > got.rtf", "0", "", document},
+      {"/dev/fd/3 3>> got.rtf", "0", "", "head " + document},
+      {"/dev/fd/3 3< other.txt", "1", "/dev/fd/3: " + noProc, "head "},
+      {"theirs.rtf", "1", "theirs.rtf: " + noProc, "head "},
+      {"/dev/stdout >&-", "1", "/dev/stdout: 这个流没有打开。", "head "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    Write(dir / "got.rtf", "head ");
+    const Outcome outcome = RunShell(
+        "unshare -m sh -c \"mount -t tmpfs none /dev && mknod /dev/null c 1 3 && ln -s /proc/self/fd/1 /dev/stdout && "
+        "ln -s /proc/self/fd /dev/fd && mount -t tmpfs none /proc && cd '" + dir.path().string() + "' && { " +
+        convert + c.output + " 2>err.txt; echo \\$?; } && test -L /dev/stdout && test -L /dev/fd && echo links\"");
+    EXPECT_EQ(outcome.output, c.status + "\nlinks\n");
+    EXPECT_EQ(Bytes(dir / "err.txt"), c.said.empty() ? "" : "quillet-convert: cannot write " + c.said + "\n");
+    EXPECT_TRUE(Bytes(dir / "got.rtf") == c.received);
+    EXPECT_EQ(Bytes(dir / "other.txt"), "other");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "theirs.rtf"));
+  }
 }
 
 }  // namespace

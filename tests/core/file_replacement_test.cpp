@@ -3,13 +3,18 @@
 // written, and no temporary file is left behind.
 #include "app/core/file_replacement.h"
 
+#include <acl/libacl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/acl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,8 +28,10 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "app/core/conversion.h"
+#include "app/core/file_error_reason.h"
 #include "app/core/output_file.h"
 #include "tests/support/test_support.h"
 
@@ -64,10 +71,21 @@ class FileReplacementTest : public ::testing::Test {
 
   void WriteEarlier(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-  std::set<std::string> Entries() const {
+  std::set<std::string> Entries(const fs::path& folder = {}) const {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder.empty() ? dir_ : folder))
+      names.insert(entry.path().filename().string());
     return names;
+  }
+
+  // pyoutput.rtf in folders made so deep that its path is 4,090 bytes long:
+  // a temporary name beside it makes a path longer than a path may be.
+  fs::path DeepTarget() const {
+    fs::path folder = dir_;
+    while (folder.native().size() + 1 + 200 + 1 + 12 < 4090) folder /= std::string(200, 'd');
+    folder /= std::string(4090 - folder.native().size() - 1 - 12 - 1, 'e');
+    fs::create_directories(folder);
+    return folder / "pyoutput.rtf";
   }
 
   static std::string Replace(const fs::path& path, std::string_view bytes) {
@@ -84,19 +102,25 @@ class FileReplacementTest : public ::testing::Test {
 
 // A regular file, a symbolic link to one or to nothing, or nothing is
 // replaced (the link itself, not what it leads to); a FIFO or a device is
-// written into and stays; a link into /proc/self/fd (as /dev/stdout is) is
-// the process's open stream, written into where it stands, or, when open
-// only for reading, opened anew and emptied; a folder, a link to one, or a
+// written into and stays; a link into /proc/self/fd (as /dev/stdout is), or
+// into the descriptor folder of any of the process's threads, is the
+// process's open stream, written into where it stands, or, when open only
+// for reading, opened anew and emptied; a folder, a link to one, or a
 // socket is refused and stays.
 TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
   using Type = fs::file_type;
   const std::string document = "new document\r\n";
   std::future<std::string> fifoReader;
   int stream = -1;  // the descriptor a link leads to, closed after the case
-  auto linkToStream = [&](int fd) {
+  auto linkToStream = [&](int fd, const std::string& folder = "/proc/self") {
     stream = fd;
-    fs::create_symlink("/proc/self/fd/" + std::to_string(fd), target_);
+    fs::create_symlink(folder + "/fd/" + std::to_string(fd), target_);
   };
+  // Another thread of this process, whose descriptor folder is this
+  // process's too.
+  std::promise<pid_t> otherThread;
+  std::promise<void> otherThreadDone;
+  std::thread other;
   struct Case {
     const char* what;
     std::function<void()> make;
@@ -132,6 +156,23 @@ TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
        },
        Type::symlink, "", false,
        [&] {
+         ::close(stream);
+         EXPECT_EQ(testing::ReadFileBytes(dir_ / "stream.rtf"), "head " + document);
+       }},
+      {"link to this process's stream through another thread's folder",
+       [&] {
+         other = std::thread([&] {
+           otherThread.set_value(::gettid());
+           otherThreadDone.get_future().wait();
+         });
+         linkToStream(::open((dir_ / "stream.rtf").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600),
+                      "/proc/" + std::to_string(::getpid()) + "/task/" + std::to_string(otherThread.get_future().get()));
+         ASSERT_EQ(::write(stream, "head ", 5), 5);
+       },
+       Type::symlink, "", false,
+       [&] {
+         otherThreadDone.set_value();
+         other.join();
          ::close(stream);
          EXPECT_EQ(testing::ReadFileBytes(dir_ / "stream.rtf"), "head " + document);
        }},
@@ -215,7 +256,7 @@ TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
 TEST_F(FileReplacementTest, WhatComesToThePathAndIsNoFileStays) {
   const auto systemExchange = FileReplacement::exchange;
   for (const bool canSwap : {true, false}) {
-    FileReplacement::exchange = canSwap ? systemExchange : [](const char*, const char*) {
+    FileReplacement::exchange = canSwap ? systemExchange : [](int, const char*, const char*) {
       errno = EINVAL;
       return -1;
     };
@@ -293,27 +334,61 @@ TEST_F(FileReplacementTest, FailedWriteBackFailsTheCommit) {
   WriteBack::sync = systemSync;
 }
 
+// Where a killed run stops: while it writes, or in its commit just before
+// or just after the hidden name and the target's change places.
+enum class Stop { Writing, BeforeSwap, AfterSwap };
+Stop stopAt = Stop::Writing;
+int stopTold = -1;  // the pipe end that tells of the stop, in the child
+
+int StopInExchange(int folder, const char* from, const char* to) {
+  if (stopAt == Stop::AfterSwap && ::renameat2(folder, from, folder, to, RENAME_EXCHANGE) != 0) return -1;
+  (void)!::write(stopTold, "r", 1);
+  for (;;) ::pause();
+}
+
 // A run killed while it writes leaves only the earlier file: the unnamed
 // temporary file goes with the process whatever ends it, the named one is
-// removed on SIGINT, SIGTERM and SIGHUP.
+// removed on SIGINT, SIGTERM and SIGHUP, and so is the hidden name an
+// unnamed file takes to change places with the earlier one, before the swap
+// and after it (when it holds the earlier file), in a folder of any depth.
 TEST_F(FileReplacementTest, KilledRunLeavesNothingBehind) {
   using Temporary = FileReplacement::Temporary;
+  const std::string document(3 * FileReplacement::kBufferSize, 'x');
   const struct {
     Temporary temporary;
     int signal;
-  } cases[] = {{Temporary::Unnamed, SIGKILL}, {Temporary::Unnamed, SIGTERM}, {Temporary::Named, SIGTERM},
-               {Temporary::Named, SIGINT},    {Temporary::Named, SIGHUP}};
+    Stop stop = Stop::Writing;
+    bool deep = false;
+  } cases[] = {{Temporary::Unnamed, SIGKILL},
+               {Temporary::Unnamed, SIGTERM},
+               {Temporary::Named, SIGTERM},
+               {Temporary::Named, SIGINT},
+               {Temporary::Named, SIGHUP},
+               {Temporary::Named, SIGTERM, Stop::Writing, true},
+               {Temporary::Unnamed, SIGTERM, Stop::BeforeSwap},
+               {Temporary::Unnamed, SIGHUP, Stop::AfterSwap},
+               {Temporary::Named, SIGINT, Stop::AfterSwap},
+               {Temporary::Unnamed, SIGTERM, Stop::AfterSwap, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.temporary == Temporary::Named ? "named, " : "unnamed, ") + strsignal(c.signal));
-    WriteEarlier(target_, "earlier file");
+    SCOPED_TRACE(std::string(c.temporary == Temporary::Named ? "named, " : "unnamed, ") + strsignal(c.signal) +
+                 (c.stop == Stop::BeforeSwap ? ", before the swap" : c.stop == Stop::AfterSwap ? ", after the swap" : "") +
+                 (c.deep ? ", deep" : ""));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const fs::path target = c.deep ? DeepTarget() : target_;
+    WriteEarlier(target, "earlier file");
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
-      FileReplacement file(target_, c.temporary);
-      file.Write(std::string(3 * FileReplacement::kBufferSize, 'x'));
+      stopAt = c.stop;
+      stopTold = ready[1];
+      FileReplacement::exchange = StopInExchange;
+      FileReplacement file(target, c.temporary);
+      file.Write(document);
+      if (c.stop != Stop::Writing) file.Commit();
       (void)!::write(ready[1], "r", 1);
       for (;;) ::pause();
     }
@@ -325,8 +400,24 @@ TEST_F(FileReplacementTest, KilledRunLeavesNothingBehind) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
-    EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
-    EXPECT_EQ(testing::ReadFileBytes(target_), "earlier file");
+    EXPECT_EQ(Entries(target.parent_path()), std::set<std::string>{"pyoutput.rtf"});
+    EXPECT_TRUE(testing::ReadFileBytes(target) == (c.stop == Stop::AfterSwap ? document : "earlier file"));
+  }
+}
+
+// Only the name's length counts, not the path's: a file whose path is near
+// the longest a path may be is replaced again and again, whatever its
+// temporary file.
+TEST_F(FileReplacementTest, FileInADeepFolderIsReplacedAgain) {
+  const fs::path target = DeepTarget();
+  for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
+    for (const std::string document : {"first", "second"}) {
+      FileReplacement file(target, temporary);
+      file.Write(document);
+      EXPECT_TRUE(file.Commit()) << file.Error();
+      EXPECT_EQ(testing::ReadFileBytes(target), document);
+      EXPECT_EQ(Entries(target.parent_path()), std::set<std::string>{"pyoutput.rtf"});
+    }
   }
 }
 
@@ -417,11 +508,131 @@ TEST_F(FileReplacementTest, PathThatCannotHoldAFileIsReported) {
   EXPECT_EQ(Entries(), std::set<std::string>{"folder"});
 }
 
+constexpr uid_t kNobody = 65534;
+
+// A process that holds a file open until the object goes, as the given
+// user: its /proc/<pid>/fd/N is another process's stream.
+class Holder {
+ public:
+  Holder(const fs::path& path, int flags, uid_t user) {
+    int ready[2], stay[2];
+    if (::pipe(ready) != 0 || ::pipe(stay) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (user != ::geteuid() && (::setgid(user) != 0 || ::setuid(user) != 0)) ::_exit(1);
+      const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+      (void)!::write(ready[1], &fd, sizeof fd);
+      ::close(stay[1]);
+      char byte;
+      (void)!::read(stay[0], &byte, 1);  // until the test lets go
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(stay[0]);
+    if (pid_ < 0 || ::read(ready[0], &fd_, sizeof fd_) != sizeof fd_) fd_ = -1;
+    ::close(ready[0]);
+    stay_ = stay[1];
+  }
+  ~Holder() {
+    ::close(stay_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  std::string Entry() const { return "/proc/" + std::to_string(pid_) + "/fd/" + std::to_string(fd_); }
+  bool Holds() const { return fd_ >= 0; }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  int stay_ = -1;
+};
+
+// As root, a link is followed to anything but a regular file only where
+// every link on the way is root's: another user's link to a device, a FIFO
+// or a process's stream (a process's descriptor entry is its user's link)
+// is refused, and what it leads to is left as it was. A link to a regular
+// file is replaced, whoever owns it. The other user's links are made by a
+// child process that has become nobody.
+TEST_F(FileReplacementTest, AnotherUsersLinkLeadsNowhereButToARegularFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making another user's link needs root";
+  const std::string document = "new document\r\n";
+  const fs::path file = dir_ / "file";
+  int held = -1;  // a descriptor of this process's, closed after the case
+  std::unique_ptr<Holder> holder;
+  auto hold = [&](int flags, uid_t user) {
+    holder = std::make_unique<Holder>(file, flags, user);
+    EXPECT_TRUE(holder->Holds());
+    return holder->Entry();
+  };
+  auto own = [&](const std::string& folder) {
+    held = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    EXPECT_EQ(::write(held, "head ", 5), 5);
+    return folder + "/fd/" + std::to_string(held);
+  };
+  auto fileBytes = [&] { return testing::ReadFileBytes(file); };
+  auto fifoBytes = [&] {
+    char buffer[256];
+    const ssize_t n = ::read(held, buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, n) : std::string();
+  };
+  const std::string refused = ForeignLinkReason();
+  struct Case {
+    const char* what;
+    std::function<std::string()> make;  // what the link leads to
+    std::function<std::string()> got;   // what that then holds
+    std::string throughRoots;           // through root's link
+    std::string throughNobodys;         // through nobody's link
+    std::string rootsReason = "";       // why root's link is refused ("": written)
+    bool replaced = false;              // the link is replaced by the document, whoever owns it
+  } cases[] = {
+      {"regular file", [&] { return file.string(); }, fileBytes, "earlier", "earlier", "", true},
+      {"device (a copy of the null device)",
+       [&] {
+         EXPECT_EQ(::mknod((dir_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+         return (dir_ / "null").string();
+       },
+       [] { return std::string(); }, "", ""},
+      {"FIFO with a reader",
+       [&] {
+         EXPECT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+         held = ::open((dir_ / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+         return (dir_ / "fifo").string();
+       },
+       fifoBytes, document, ""},
+      {"this process's stream", [&] { return own("/proc/" + std::to_string(::getpid())); }, fileBytes,
+       "head " + document, "head "},
+      {"this thread's stream", [&] { return own("/proc/thread-self"); }, fileBytes, "head " + document, "head "},
+      {"stream of another process of root's", [&] { return hold(O_RDONLY, 0); }, fileBytes, document, "earlier"},
+      {"stream of another user's process", [&] { return hold(O_PATH, kNobody); }, fileBytes, "earlier", "earlier",
+       refused},
+  };
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  for (const Case& c : cases) {
+    for (const bool nobodys : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (nobodys ? ", nobody's link" : ", root's link"));
+      WriteEarlier(file, "earlier");
+      ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+      const std::string leadsTo = c.make();
+      const std::string made = nobodys ? InChild([&] {
+        return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && ::symlink(leadsTo.c_str(), target_.c_str()) == 0
+                   ? "" : "no link";
+      }) : (fs::create_symlink(leadsTo, target_), "");
+      ASSERT_EQ(made, "");
+      EXPECT_EQ(Replace(target_, document), nobodys && !c.replaced ? refused : c.rootsReason);
+      EXPECT_EQ(c.got(), nobodys ? c.throughNobodys : c.throughRoots);
+      EXPECT_EQ(fs::symlink_status(target_).type(), c.replaced ? fs::file_type::regular : fs::file_type::symlink);
+      fs::remove(target_);
+      if (held >= 0) ::close(std::exchange(held, -1));
+      holder.reset();
+      fs::remove(dir_ / "null");
+      fs::remove(dir_ / "fifo");
+    }
+  }
+}
+
 // A regular file keeps its owner and group (where the process may give
 // them: as root here), and one its user could not write into is not
 // replaced, as root does not stand for (so the check runs as nobody).
 TEST_F(FileReplacementTest, OwnerIsKeptAndAReadOnlyFileRefused) {
-  constexpr uid_t kNobody = 65534;
   if (::geteuid() != 0) {
     std::printf("not run without root (giving a file to another user needs it)\n");
     return;
@@ -445,6 +656,52 @@ TEST_F(FileReplacementTest, OwnerIsKeptAndAReadOnlyFileRefused) {
   EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
 }
 
+// A file the system protects is not replaced, and the reason says so: one
+// set immutable or append-only, and, for a user other than root, another
+// user's file in a sticky folder. The earlier file stays, nothing is left.
+TEST_F(FileReplacementTest, ProtectedFileIsSaidToBeProtected) {
+  if (::geteuid() != 0) GTEST_SKIP() << "setting a file immutable needs root";
+  // Sets or clears a file's flag; false where the file system has none.
+  auto flag = [](const fs::path& path, int which, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                     (flags = on ? flags | which : flags & ~which, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (fd >= 0) ::close(fd);
+    return set;
+  };
+  const std::string protectedFile =
+      "文件或文件夹受到保护，不允许这样改动（它被设为不可更改或只能追加，或是设了粘滞位的文件夹里其他用户的文件）。";
+  const fs::path plain = dir_ / "plain", shared = dir_ / "shared";
+  const struct {
+    const char* what;
+    fs::path path;
+    int flag;  // 0: in a sticky folder, replaced by nobody
+  } cases[] = {
+      {"immutable", plain / "pyoutput.rtf", FS_IMMUTABLE_FL},
+      {"append-only", plain / "pyoutput.rtf", FS_APPEND_FL},
+      {"root's, in a sticky folder", shared / "pyoutput.rtf", 0},
+  };
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  fs::create_directory(plain);
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteEarlier(c.path, "earlier file");
+    ASSERT_EQ(::chmod(c.path.c_str(), 0666), 0);
+    if (c.flag != 0 && !flag(c.path, c.flag, true)) GTEST_SKIP() << "the file system here has no such flags";
+    const std::string error = c.flag != 0 ? Replace(c.path, "new") : InChild([&] {
+      return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? Replace(c.path, "new") : std::string("no user");
+    });
+    if (c.flag != 0) flag(c.path, c.flag, false);
+    EXPECT_EQ(error, protectedFile);
+    EXPECT_EQ(testing::ReadFileBytes(c.path), "earlier file");
+    EXPECT_EQ(Entries(c.path.parent_path()), std::set<std::string>{"pyoutput.rtf"});
+    fs::remove(c.path);
+  }
+}
+
 TEST_F(FileReplacementTest, ReplacementKeepsTheEarlierPermissions) {
   const mode_t umask = ::umask(0);
   ::umask(umask);
@@ -458,6 +715,42 @@ TEST_F(FileReplacementTest, ReplacementKeepsTheEarlierPermissions) {
   ASSERT_EQ(::stat(target_.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0640u) << "an earlier file";
   EXPECT_EQ(testing::ReadFileBytes(target_), "newer");
+}
+
+// The earlier file's access control list and its user's attributes are
+// kept, whatever the temporary file: without the list, the mode's group
+// bits, which show the list's mask, would give the owning group what only a
+// named user had.
+TEST_F(FileReplacementTest, AccessListAndUserAttributesAreKept) {
+  auto listText = [this] {
+    acl_t list = acl_get_file(target_.c_str(), ACL_TYPE_ACCESS);
+    char* text = list ? acl_to_text(list, nullptr) : nullptr;
+    const std::string kept = text ? text : "";
+    acl_free(text);
+    acl_free(list);
+    return kept;
+  };
+  auto note = [this] {
+    char value[64];
+    const ssize_t size = ::getxattr(target_.c_str(), "user.note", value, sizeof value);
+    return size < 0 ? std::string() : std::string(value, size);
+  };
+  WriteEarlier(target_, "earlier");
+  acl_t list = acl_from_text("u::rw-,u:65534:rw-,g::r--,m::rw-,o::---");
+  ASSERT_NE(list, nullptr);
+  const bool held = acl_set_file(target_.c_str(), ACL_TYPE_ACCESS, list) == 0 &&
+                    ::setxattr(target_.c_str(), "user.note", "kept", 4, 0) == 0;
+  acl_free(list);
+  if (!held) GTEST_SKIP() << "the file system here keeps no access lists or user attributes";
+  const std::string before = listText();
+  ASSERT_NE(before.find("group::r--"), std::string::npos) << before;
+  for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
+    FileReplacement file(target_, temporary);
+    file.Write("new");
+    EXPECT_TRUE(file.Commit()) << file.Error();
+    EXPECT_EQ(listText(), before);
+    EXPECT_EQ(note(), "kept");
+  }
 }
 
 // Many small pieces, an empty one and one larger than the buffer arrive in

@@ -1,0 +1,17 @@
+// What a file that replaces another keeps of it: owner and group,
+// permissions with their access control list, and the user's extended
+// attributes (user.*), each where the process may give it.
+#pragma once
+
+#include <sys/stat.h>
+
+namespace quillet {
+
+// Gives the file open as `replacement` what the earlier file had, the file
+// open as `earlier` (for reading; -1 when it could not be opened, and only
+// its owner, group and permission bits, as `status` tells them, are kept).
+// What the process may not give, or the file system cannot hold (some FAT
+// mounts), is left as it is: the replacement still gets its bytes.
+void KeepAttributes(int earlier, const struct stat& status, int replacement);
+
+}  // namespace quillet
