@@ -53,10 +53,11 @@ class ReplacementSink : public DocumentSink {
 std::string WriteOutputFile(const std::filesystem::path& path,
                             const std::function<void(DocumentSink&)>& produce,
                             ConvertedDocument* kept, FileReplacement::NoReader noReader, bool* placed,
-                            const struct stat* input) {
+                            const struct stat* input, std::function<bool()> stopped) {
   if (placed) *placed = false;
   FileReplacement file(path, FileReplacement::Temporary::Unnamed, noReader, input);
   if (!file.Error().empty()) return file.Error();
+  if (stopped) file.StopWhen(std::move(stopped));
   ReplacementSink sink(file);
   try {
     produce(sink);

@@ -351,7 +351,10 @@ void Frmain::MenuVell_Click() {
             stopOnClose();
             relay.Report(values.At(units, text.size()));
           });
-        }, &converted, FileReplacement::NoReader::Fail, &placed);
+        }, &converted, FileReplacement::NoReader::Fail, &placed, nullptr, [this] { return closeRequested_.load(); });
+        // A close that ended a wait for the FIFO's reader, or came before the
+        // new file took the earlier one's place.
+        stopOnClose();
         haveResult = placed;
         if (haveResult) return;
         // The file could not be written: the result is kept in memory
