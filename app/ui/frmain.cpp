@@ -481,7 +481,12 @@ void Frmain::SaveTextLines(const ConvertedDocument& text, const QString& fileNam
   });
   if (lineOpen) file.Write("\r\n");
   if (error.empty() && !file.Commit()) error = file.Error();
-  if (!error.empty())
+  if (error.empty()) return;
+  // In place, but the earlier file or the folder's sync was left undone.
+  if (file.Placed())
+    platform::MsgBox(QStringLiteral("文件保存在") + fileName + u'\n' + QString::fromStdString(error),
+                     platform::MsgIcon::Exclamation);
+  else
     platform::MsgBox(QStringLiteral("文件未能保存：") + fileName + QStringLiteral("\n") + QString::fromStdString(error),
                      platform::MsgIcon::Critical);
 }

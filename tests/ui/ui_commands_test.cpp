@@ -13,9 +13,17 @@
 #include <QProcess>
 #include <QTimer>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
 
 #include "app/core/available_memory.h"
 #include "app/core/codepage936.h"
@@ -289,6 +297,99 @@ TEST_F(Commands, SaveAsFailureAndCancelLoseNothing) {
   w->MenuSave_Click();  // cancelled
   EXPECT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(QDir(Folder()).entryList(QStringList{"*.rtf"}), QStringList{"pyoutput.rtf"});
+}
+
+// What `step` leaves, as `report` says it, when run in a child process into
+// whose system call `call` strace injects a disk error.
+std::string InChildFailing(const char* call, const std::function<void()>& step,
+                           const std::function<std::string()>& report) {
+  int out[2], traced[2];
+  if (::pipe(out) != 0 || ::pipe(traced) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    ::close(traced[1]);
+    ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
+    char go = 0;
+    if (::read(traced[0], &go, 1) != 1) ::_exit(1);
+    step();
+    const std::string said = report();
+    (void)!::write(out[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  ::close(traced[0]);
+  const std::string inject = std::string("inject=") + call + ":error=EIO";
+  const std::string pid = std::to_string(child);
+  const char* argv[] = {"strace", "-f", "-q", "-o", "/dev/null", "-e", inject.c_str(), "-p", pid.c_str(), nullptr};
+  pid_t tracer = -1;
+  ::posix_spawnp(&tracer, "strace", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+  // The child goes on once strace holds it.
+  const std::string status = "/proc/" + pid + "/status";
+  for (int i = 0; i < 1000; ++i) {
+    std::ifstream file(status);
+    std::string line;
+    while (std::getline(file, line) && !line.starts_with("TracerPid:")) {}
+    if (line.starts_with("TracerPid:") && std::stoi(line.substr(10)) != 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  (void)!::write(traced[1], "x", 1);
+  ::close(traced[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  ::waitpid(child, nullptr, 0);
+  if (tracer > 0) ::waitpid(tracer, nullptr, 0);
+  return said;
+}
+
+// Save-as whose file took the earlier one's place, but whose removal of the
+// earlier file or sync of the folder failed: the file is saved, and the box
+// says so and what was left, with the warning icon, in the replace
+// command's words.
+TEST_F(Commands, SaveAsThatPlacedItsFileSaysItWasSavedAndWhatWasLeft) {
+  if (std::system("strace -f -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
+  Frmain* w = OpenMainWindow();
+  w->hide();  // painting uses threads of Qt's own, which a child does not have
+  w->OutText = ConvertedDocument(std::string("{\\rtf1 saved}"));
+  const QString saved = InFolder("saved.rtf");
+  const struct {
+    const char* call;
+    QString left;
+  } cases[] = {
+      {"unlinkat", "先前的文件未能删除，仍在 " + Folder() + "/.saved.rtf."},
+      {"fsync", QStringLiteral("文件夹未能同步到磁盘，断电后新文档可能丢失（读写磁盘时出错）。")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    WriteBytes(saved, "earlier");
+    const std::string said = InChildFailing(
+        c.call,
+        [&] {
+          dialogs = {};
+          dialogs.saveAnswers.push_back(saved);
+          w->MenuSave_Click();
+        },
+        [&] {
+          std::string all;
+          for (const ShownMessage& m : dialogs.messages)
+            all += m.text.toStdString() + (m.icon == platform::MsgIcon::Exclamation ? "|warning" : "|other");
+          return all;
+        });
+    const QString start = "文件保存在" + saved + "\n新文档已在 " + saved + "，但" + c.left;
+    EXPECT_TRUE(QString::fromStdString(said).startsWith(start)) << said;
+    EXPECT_TRUE(said.ends_with("。|warning")) << said;
+    EXPECT_EQ(ReadBytes(saved), "{\\rtf1 saved}\r\n");
+    // The earlier file, where the message says, when its removal failed.
+    const QStringList left = QDir(Folder()).entryList({".saved.rtf.*"}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left.size(), c.call == std::string("unlinkat") ? 1 : 0);
+    for (const QString& name : left) {
+      EXPECT_TRUE(said.find(InFolder(name).toStdString() + "（读写磁盘时出错）。") != std::string::npos) << said;
+      EXPECT_EQ(ReadBytes(InFolder(name)), "earlier");
+      QFile::remove(InFolder(name));
+    }
+  }
 }
 
 TEST_F(Commands, MouseUpSetsActiveBoxAndRightButtonPopsUpTheMenu) {
