@@ -360,7 +360,7 @@ void Frmain::MenuVell_Click() {
         // The file could not be written: the result is kept in memory
         // instead, while the machine has room for it.
         try {
-          FittingStringSink memory(FreeMemory);
+          FittingStringSink memory(MemoryRoom);
           Convert(table, text, option, memory, [&](std::uint64_t) { stopOnClose(); });
           converted = ConvertedDocument(std::move(memory.Blocks()));
           haveResult = true;
@@ -551,7 +551,7 @@ void Frmain::CmdCopy_Click() {
     return;
   }
   const std::uint64_t size = OutText.size();
-  const std::optional<std::uint64_t> available = FreeMemory ? FreeMemory() : std::nullopt;
+  const std::optional<std::uint64_t> available = MemoryRoom();
   if (available && !ClipboardCopyFits(size, *available)) {
     // What the copy and a program that pastes it would need.
     const std::uint64_t needed = kClipboardCopies * size + kClipboardMargin;

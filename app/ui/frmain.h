@@ -6,12 +6,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <atomic>
-#include <functional>
 #include <map>
-#include <optional>
 #include <string>
 
-#include "app/core/available_memory.h"
 #include "app/core/converted_document.h"
 #include "app/core/dictionary_table.h"
 #include "platform/controls.h"
@@ -78,8 +75,6 @@ class Frmain : public QMainWindow {
   // The converted document, kept for the copy button and save-as.
   ConvertedDocument OutText;
   QString ActiveBox;
-  // How much memory the machine can give now (tests give their own).
-  std::function<std::optional<std::uint64_t>()> FreeMemory = AvailableMemory;
 
  protected:
   // A close request while a conversion runs stops it; the window closes once

@@ -490,12 +490,13 @@ TEST_F(Commands, CopyButtonPutsOutTextOnTheClipboard) {
   EXPECT_EQ(dialogs.messages.size(), 1u);  // the conversion's
 }
 
-// A document that the machine's free memory cannot hold three times over is
-// not copied: the message says so and points to save-as; the clipboard is
+// A document that the room for memory cannot hold three times over is not
+// copied: the message says so and points to save-as; the clipboard is
 // cleared as always, and the result stays.
 TEST_F(Commands, CopyThatMemoryCannotHoldIsRefused) {
   Frmain* w = OpenMainWindow();
-  const std::uint64_t available = AvailableMemory().value();
+  const std::uint64_t available = std::uint64_t{1} << 30;
+  SetMemoryRoomSource([=] { return std::optional<std::uint64_t>(available); });
   const std::uint64_t size = available / 3 + 1;  // a sparse file: nothing of it is read
   const int fd = ::open(QFile::encodeName(InFolder("huge.rtf")).constData(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
@@ -506,21 +507,19 @@ TEST_F(Commands, CopyThatMemoryCannotHoldIsRefused) {
   ASSERT_EQ(dialogs.messages.size(), 1u);
   const QString text = dialogs.messages[0].text;
   const auto megabytes = [](std::uint64_t bytes) { return (bytes + (1 << 20) - 1) >> 20; };
-  EXPECT_TRUE(text.startsWith(QStringLiteral("转换结果有 %1 MB，复制到剪贴板再粘贴需要约 %2 MB 内存，本机现在可用的只有 ")
-                                  .arg(megabytes(size))
-                                  .arg(megabytes(3 * size + (256 << 20)))))
-      << text.toStdString();
-  EXPECT_TRUE(text.endsWith(QStringLiteral(" MB，所以没有复制。\n“另存为...”可以把同一份文档写入文件。")))
-      << text.toStdString();
+  EXPECT_EQ(text, QStringLiteral("转换结果有 %1 MB，复制到剪贴板再粘贴需要约 %2 MB 内存，本机现在可用的只有 1024 MB，"
+                                 "所以没有复制。\n“另存为...”可以把同一份文档写入文件。")
+                      .arg(megabytes(size))
+                      .arg(megabytes(3 * size + (256 << 20))));
   EXPECT_EQ(dialogs.messages[0].icon, platform::MsgIcon::Exclamation);
   EXPECT_EQ(platform::ClipboardGetText(), QString());
   EXPECT_EQ(w->OutText.size(), size);
 }
 
 // When pyoutput.rtf cannot be written, the document is built in memory only
-// while the machine has room for it: a document that does not fit is not
-// kept, and the message says what to do instead; without a figure for the
-// memory nothing is refused.
+// while there is room for it: a document that does not fit is not kept, and
+// the message says what to do instead; without a figure for the room
+// nothing is refused.
 TEST_F(Commands, DocumentKeptInMemoryOnlyWhereItFits) {
   ui::OutputDir = (Folder() + "/no such folder").toStdU16String();
   Frmain* w = OpenMainWindow();
@@ -532,11 +531,11 @@ TEST_F(Commands, DocumentKeptInMemoryOnlyWhereItFits) {
   // Room for one block and what is left beside it; each block taken takes
   // its room.
   std::uint64_t available = FittingStringSink::kRoomLeft + FittingStringSink::kBlockSize + 1;
-  w->FreeMemory = [&] {
+  SetMemoryRoomSource([&] {
     const std::uint64_t now = available;
     available -= std::min<std::uint64_t>(available, FittingStringSink::kBlockSize);
     return std::optional<std::uint64_t>(now);
-  };
+  });
   w->MenuVell_Click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text,
@@ -547,7 +546,7 @@ TEST_F(Commands, DocumentKeptInMemoryOnlyWhereItFits) {
   EXPECT_EQ(w->OutText.Text(), u"earlier");
   EXPECT_TRUE(w->MenuVell->isEnabled());
 
-  w->FreeMemory = [] { return std::optional<std::uint64_t>(); };
+  SetMemoryRoomSource([] { return std::optional<std::uint64_t>(); });
   w->MenuVell_Click();
   ASSERT_EQ(dialogs.messages.size(), 2u);
   EXPECT_TRUE(dialogs.messages[1].text.endsWith(QStringLiteral("转换结果仍可复制到剪贴板或另存为文件。")));

@@ -203,15 +203,15 @@ TEST_F(MainWindow, OpeningAFifoIsRefusedWithoutWaitingForAWriter) {
   EXPECT_FALSE(w->MenuVell->isEnabled());
 }
 
-TEST_F(MainWindow, OpeningAFileAsksForTheMachinesFreeMemory) {
-  // With overcommit nothing fails when the file is opened; the machine's
-  // free memory decides beforehand. 100 KB: 3.2 MB of room.
+TEST_F(MainWindow, OpeningAFileAsksForTheRoomForMemory) {
+  // With overcommit nothing fails when the file is opened; the room for
+  // memory decides beforehand. 100 KB: 3.2 MB of room.
   Frmain* w = OpenMainWindow();
   WriteBytes(InFolder("text.txt"), std::string(100000, 'a'));
-  SetAvailableMemorySource([]() -> std::optional<std::uint64_t> { return std::uint64_t{3} << 20; });
+  SetMemoryRoomSource([]() -> std::optional<std::uint64_t> { return std::uint64_t{3} << 20; });
   dialogs.openAnswers.push_back(InFolder("text.txt"));
   w->MenuOpen_Click();
-  SetAvailableMemorySource(nullptr);
+  SetMemoryRoomSource({});
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, "文件未能打开：" + InFolder("text.txt") + "\n内存不足。");
   EXPECT_TRUE(w->RTB->document()->isEmpty());
