@@ -479,6 +479,11 @@ void Frmain::SaveTextLines(const ConvertedDocument& text, const QString& fileNam
       file.Write(block);
     }
   });
+  if (error == ConvertedDocument::kChangedReason) {
+    // What was written goes with the temporary file; the earlier file stays.
+    platform::MsgBox(ChangedResult(), platform::MsgIcon::Exclamation);
+    return;
+  }
   if (lineOpen) file.Write("\r\n");
   if (error.empty() && !file.Commit()) error = file.Error();
   if (error.empty()) return;
@@ -540,8 +545,13 @@ QString Frmain::WhyNoResult(const QString& use) const {
     return QStringLiteral("转换结果已直接写入 %1（命名管道或设备），程序没有另外保留一份，所以没有可以%2的内容。\n"
                           "要%2，请先把它换成普通文件，再替换一次。")
         .arg(path, use);
-  if (OutText.Changed()) return QStringLiteral("转换结果文件 %1 已被其他程序改动，请再替换一次。").arg(path);
+  if (OutText.Changed()) return ChangedResult();
   return {};
+}
+
+QString Frmain::ChangedResult() const {
+  const QString path = FromU16(OutputPath(OutputDir, platform::ProgramFolder().toStdU16String()));
+  return QStringLiteral("转换结果文件 %1 已被其他程序改动，请再替换一次。").arg(path);
 }
 
 void Frmain::CmdCopy_Click() {
@@ -574,6 +584,10 @@ void Frmain::CmdCopy_Click() {
       std::copy(block.begin(), block.end(), bytes.data() + at);
       at += static_cast<qsizetype>(block.size());
     });
+    if (error == ConvertedDocument::kChangedReason) {
+      platform::MsgBox(ChangedResult(), platform::MsgIcon::Exclamation);
+      return;
+    }
     if (!error.empty()) {
       platform::MsgBox(QStringLiteral("转换结果未能读出：") + QString::fromStdString(error),
                        platform::MsgIcon::Critical);

@@ -86,6 +86,8 @@ class Frmain : public QMainWindow {
   // Why OutText cannot be used (`use`: what the user wanted to do with it),
   // or empty.
   QString WhyNoResult(const QString& use) const;
+  // The message for a kept file that another program has written to.
+  QString ChangedResult() const;
   void BuildMenus();
   void BuildToolbar();
 

@@ -501,7 +501,7 @@ TEST_F(Commands, CopyThatMemoryCannotHoldIsRefused) {
   const int fd = ::open(QFile::encodeName(InFolder("huge.rtf")).constData(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
-  w->OutText = ConvertedDocument::InFile(fd, size);
+  w->OutText = ConvertedDocument::InFile(fd, size, 0);
   platform::ClipboardSetText(QStringLiteral("old"));
   w->CmdCopy_Click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
@@ -609,11 +609,13 @@ TEST_F(Commands, FifoAsTheOutputFile) {
 }
 
 // pyoutput.rtf rewritten by another program after the conversion: copy and
-// save-as say so instead of handing on its bytes or blaming the disk. A
+// save-as say so instead of handing on its bytes or blaming the disk, also
+// when the size is the same and the modification time was put back. A
 // rename or chmod leaves the bytes as they were: the result is still used.
 TEST_F(Commands, ResultChangedByAnotherProgramIsNotUsed) {
-  enum class Change { Shorter, Longer, SameSizeLater, ModeOnly };
-  for (const Change change : {Change::Shorter, Change::Longer, Change::SameSizeLater, Change::ModeOnly}) {
+  enum class Change { Shorter, Longer, SameSizeLater, SameSizeTimePutBack, ModeOnly };
+  for (const Change change :
+       {Change::Shorter, Change::Longer, Change::SameSizeLater, Change::SameSizeTimePutBack, Change::ModeOnly}) {
     dialogs = {};
     Frmain* w = OpenMainWindow();
     OpenFile(w, "begin字end");
@@ -625,15 +627,22 @@ TEST_F(Commands, ResultChangedByAnotherProgramIsNotUsed) {
       ASSERT_EQ(::chmod(name.constData(), 0600), 0);
     } else {
       // In place, as an editor that does not replace files writes.
-      const std::string other = change == Change::Shorter  ? "{\\rtf1 other}"
-                                : change == Change::Longer ? file + file
-                                                           : std::string(file.size(), 'x');
+      std::string other = change == Change::Shorter  ? "{\\rtf1 other}"
+                          : change == Change::Longer ? file + file
+                                                     : std::string(file.size(), 'x');
+      if (change == Change::SameSizeTimePutBack) other = "{x" + file.substr(2);  // one byte other
+      struct stat before {};
+      ASSERT_EQ(::stat(name.constData(), &before), 0);
       const int fd = ::open(name.constData(), O_WRONLY | O_TRUNC);
       ASSERT_GE(fd, 0);
       ASSERT_EQ(::write(fd, other.data(), other.size()), static_cast<ssize_t>(other.size()));
       if (change == Change::SameSizeLater) {
         const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};  // a write seconds on
         ASSERT_EQ(::futimens(fd, later), 0);
+      }
+      if (change == Change::SameSizeTimePutBack) {
+        const timespec back[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::futimens(fd, back), 0);
       }
       ::close(fd);
     }
