@@ -306,7 +306,7 @@ void Frmain::MenuVell_Click() {
   // takes no input, and a request to close it stops the conversion.
   std::optional<InputBlock> noInput(std::in_place);
   closeRequested_ = false;
-  converting_ = true;
+  working_ = true;
   platform::SetTop(Option1, kOptionHiddenTop);
   platform::SetTop(Option2, kOptionHiddenTop);
   PB1->setVisible(true);
@@ -384,7 +384,7 @@ void Frmain::MenuVell_Click() {
     if (!outOfMemory && haveResult && !closeRequested_) OutText = std::move(converted);
   }
   noInput.reset();
-  converting_ = false;
+  working_ = false;
   if (closeRequested_) {
     close();  // the window goes, with no message: the user asked for that
     return;
@@ -413,8 +413,8 @@ void Frmain::MenuVell_Click() {
 }
 
 void Frmain::closeEvent(QCloseEvent* event) {
-  if (converting_) {
-    // The conversion stops at its next step; the window closes then.
+  if (working_) {
+    // The conversion or save-as stops at its next step; the window closes then.
     closeRequested_ = true;
     event->ignore();
     return;
@@ -447,26 +447,60 @@ void Frmain::MenuSave_Click() {
   }
   CDlg.Filter = QStringLiteral("文本文件(*.rtf)|*.rtf");
   CDlg.ShowSave();
-  if (!CDlg.FileName.isEmpty()) {
-    try {
-      SaveTextLines(OutText, CDlg.FileName);
-    } catch (const std::bad_alloc&) {
-      // The temporary file has gone with the failed writing; the earlier file stays.
-      platform::MsgBox(QStringLiteral("文件未能保存：") + CDlg.FileName + QStringLiteral("\n内存不足。"),
-                       platform::MsgIcon::Critical);
-    }
+  const QString fileName = std::exchange(CDlg.FileName, QString());
+  if (fileName.isEmpty()) return;
+  SaveOutcome saved;
+  bool outOfMemory = false;
+  closeRequested_ = false;
+  working_ = true;
+  try {
+    // Input is dropped while the file is written; a close is taken (see
+    // SaveTextLines).
+    const InputBlock noInput;
+    saved = SaveTextLines(OutText, fileName);
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
   }
-  CDlg.FileName.clear();
+  working_ = false;
+  if (closeRequested_) {
+    close();  // the file named keeps what it held (a FIFO's reader, what came before)
+    return;
+  }
+  if (outOfMemory) {
+    // The temporary file has gone with the failed writing; the earlier file stays.
+    platform::MsgBox(QStringLiteral("文件未能保存：") + fileName + QStringLiteral("\n内存不足。"),
+                     platform::MsgIcon::Critical);
+  } else if (saved.error == ConvertedDocument::kChangedReason) {
+    // What was written went with the temporary file; the earlier file stays.
+    platform::MsgBox(ChangedResult(), platform::MsgIcon::Exclamation);
+  } else if (saved.placed && !saved.error.empty()) {
+    // In place, but the earlier file or the folder's sync was left undone.
+    platform::MsgBox(QStringLiteral("文件保存在") + fileName + u'\n' + QString::fromStdString(saved.error),
+                     platform::MsgIcon::Exclamation);
+  } else if (!saved.error.empty()) {
+    platform::MsgBox(QStringLiteral("文件未能保存：") + fileName + QStringLiteral("\n") +
+                         QString::fromStdString(saved.error),
+                     platform::MsgIcon::Critical);
+  }
 }
 
-void Frmain::SaveTextLines(const ConvertedDocument& text, const QString& fileName) {
+Frmain::SaveOutcome Frmain::SaveTextLines(const ConvertedDocument& text, const QString& fileName) {
   // Every line, the last one too, ends in CR LF; the bytes are code page 936
   // already.
   FileReplacement file(ToFsPath(fileName.toStdU16String()), FileReplacement::Temporary::Unnamed,
                        FileReplacement::NoReader::Fail);
+  // Whenever the file waits for a FIFO's or device's reader, and just before
+  // it takes the earlier file's place, the window paints and takes a close,
+  // which stops the writing. Only then: events handled while the document's
+  // buffers are held could run out of memory where nothing catches it.
+  file.StopWhen([this] {
+    platform::DoEvents();
+    return closeRequested_.load();
+  });
   bool lineOpen = false;
   std::string block;
-  std::string error = text.Read([&](std::string_view bytes) {
+  SaveOutcome saved;
+  saved.error = text.Read([&](std::string_view bytes) {
     // A document kept in memory comes whole: it is written a piece at a time.
     for (std::size_t at = 0; at < bytes.size(); at += kSavePiece) {
       const std::string_view piece = bytes.substr(at, kSavePiece);
@@ -479,21 +513,12 @@ void Frmain::SaveTextLines(const ConvertedDocument& text, const QString& fileNam
       file.Write(block);
     }
   });
-  if (error == ConvertedDocument::kChangedReason) {
-    // What was written goes with the temporary file; the earlier file stays.
-    platform::MsgBox(ChangedResult(), platform::MsgIcon::Exclamation);
-    return;
-  }
+  if (!saved.error.empty()) return saved;
+  std::string().swap(block);
   if (lineOpen) file.Write("\r\n");
-  if (error.empty() && !file.Commit()) error = file.Error();
-  if (error.empty()) return;
-  // In place, but the earlier file or the folder's sync was left undone.
-  if (file.Placed())
-    platform::MsgBox(QStringLiteral("文件保存在") + fileName + u'\n' + QString::fromStdString(error),
-                     platform::MsgIcon::Exclamation);
-  else
-    platform::MsgBox(QStringLiteral("文件未能保存：") + fileName + QStringLiteral("\n") + QString::fromStdString(error),
-                     platform::MsgIcon::Critical);
+  if (!file.Commit()) saved.error = file.Error();
+  saved.placed = file.Placed();
+  return saved;
 }
 
 void Frmain::RTB_MouseUp(int button, int, int, int) {

@@ -77,12 +77,18 @@ class Frmain : public QMainWindow {
   QString ActiveBox;
 
  protected:
-  // A close request while a conversion runs stops it; the window closes once
-  // it has stopped.
+  // A close request while a conversion or save-as runs stops it; the window
+  // closes once it has stopped.
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void SaveTextLines(const ConvertedDocument& text, const QString& fileName);
+  // What save-as left: why it failed (empty: saved; kChangedReason: the
+  // kept file was changed), and whether the file stands at the path even so.
+  struct SaveOutcome {
+    std::string error;
+    bool placed = false;
+  };
+  SaveOutcome SaveTextLines(const ConvertedDocument& text, const QString& fileName);
   // Why OutText cannot be used (`use`: what the user wanted to do with it),
   // or empty.
   QString WhyNoResult(const QString& use) const;
@@ -93,7 +99,7 @@ class Frmain : public QMainWindow {
 
   std::map<int, QAction*> commandNumbers_;
   const DictionaryTable* table_ = nullptr;
-  bool converting_ = false;
+  bool working_ = false;  // a conversion or save-as runs
   std::atomic<bool> closeRequested_{false};  // read on the conversion's thread
 };
 

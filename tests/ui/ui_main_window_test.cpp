@@ -305,53 +305,86 @@ TEST_F(MainWindow, CloseDuringAConversionStopsItAndCloses) {
   }
 }
 
-// pyoutput.rtf a FIFO whose reader opened it and reads nothing: once the
-// FIFO is full the conversion waits on the reader, and a close then is acted
-// on at once, not when (or if) the reader reads.
+// A FIFO whose reader opened it and reads nothing, as pyoutput.rtf or as the
+// file save-as writes: once the FIFO is full the command waits on the
+// reader, and a close then is acted on at once, not when (or if) the
+// reader reads.
 TEST_F(MainWindow, CloseWhileAFifoReaderReadsNothingIsActedOnAtOnce) {
   std::string text = "begin";
   for (int i = 0; i < 20000; ++i) text += "我们是中国人，银行在前面。\n";
   WriteBytes(InFolder("in.txt"), Cp936(text + "end"));
-  QPointer<Frmain> w = OpenMainWindow();
-  dialogs.openAnswers.push_back(InFolder("in.txt"));
-  w->MenuOpen_Click();
-  const QByteArray fifo = QFile::encodeName(InFolder("pyoutput.rtf"));
-  ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-  const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
-  const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
+  for (const bool saveAs : {false, true}) {
+    SCOPED_TRACE(saveAs ? "save-as" : "replace");
+    dialogs = {};
+    QPointer<Frmain> w = OpenMainWindow();
+    dialogs.openAnswers.push_back(InFolder("in.txt"));
+    w->MenuOpen_Click();
+    const QString path = InFolder(saveAs ? "saved.rtf" : "pyoutput.rtf");
+    const QByteArray fifo = QFile::encodeName(path);
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
 
-  QElapsedTimer sinceClose;
-  QTimer full;
-  QObject::connect(&full, &QTimer::timeout, [&] {
-    int queued = 0;
-    if (sinceClose.isValid() || ::ioctl(reader, FIONREAD, &queued) != 0 || queued < capacity) return;
-    sinceClose.start();
-    QCoreApplication::postEvent(w->windowHandle(), new QCloseEvent);
-  });
-  full.start(5);
-  // Should the close wait for the reader, the reader starts after 10 s, so
-  // that the test ends.
-  std::atomic<bool> returned{false};
-  std::thread lateReader([&] {
-    const auto start = std::chrono::steady_clock::now();
-    while (!returned && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    char buffer[1 << 16];
-    for (pollfd p{reader, POLLIN, 0}; !returned && ::poll(&p, 1, 100) >= 0;)
-      if (p.revents && ::read(reader, buffer, sizeof buffer) == 0) break;
-  });
-  w->MenuVell_Click();
-  const qint64 waited = sinceClose.isValid() ? sinceClose.elapsed() : -1;
-  returned = true;
-  lateReader.join();
-  full.stop();
-  ::close(reader);
+    QElapsedTimer sinceClose;
+    QTimer full;
+    QObject::connect(&full, &QTimer::timeout, [&] {
+      int queued = 0;
+      if (sinceClose.isValid() || ::ioctl(reader, FIONREAD, &queued) != 0 || queued < capacity) return;
+      sinceClose.start();
+      QCoreApplication::postEvent(w->windowHandle(), new QCloseEvent);
+    });
+    full.start(5);
+    // Should the close wait for the reader, the reader starts after 10 s,
+    // so that the test ends.
+    std::atomic<bool> returned{false};
+    std::thread lateReader([&] {
+      const auto start = std::chrono::steady_clock::now();
+      while (!returned && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      char buffer[1 << 16];
+      for (pollfd p{reader, POLLIN, 0}; !returned && ::poll(&p, 1, 100) >= 0;)
+        if (p.revents && ::read(reader, buffer, sizeof buffer) == 0) break;
+    });
+    if (saveAs) {
+      w->OutText = ConvertedDocument(std::string(1 << 20, 'x'));
+      dialogs.saveAnswers.push_back(path);
+      w->MenuSave_Click();
+    } else {
+      w->MenuVell_Click();
+    }
+    const qint64 waited = sinceClose.isValid() ? sinceClose.elapsed() : -1;
+    returned = true;
+    lateReader.join();
+    full.stop();
+    ::close(reader);
+    Settle();
+    ASSERT_GE(waited, 0) << "the FIFO never filled";
+    EXPECT_LT(waited, 1000);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(dialogs.messages.empty());
+  }
+}
+
+// A close asked while save-as writes a file (here: waiting in the queue as
+// the save starts) is taken just before the file would replace the earlier
+// one: the earlier file stays, nothing is left beside it, and the window
+// closes with no message.
+TEST_F(MainWindow, CloseDuringSaveAsKeepsTheEarlierFile) {
+  QPointer<Frmain> w = OpenMainWindow();
+  w->OutText = ConvertedDocument(std::string("new document"));
+  WriteBytes(InFolder("saved.rtf"), "earlier");
+  const QStringList before = QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+  dialogs.saveAnswers.push_back(InFolder("saved.rtf"));
+  QCoreApplication::postEvent(w->windowHandle(), new QCloseEvent);
+  w->MenuSave_Click();
+  const bool closedAtOnce = w.isNull() || !w->isVisible();
   Settle();
-  ASSERT_GE(waited, 0) << "the FIFO never filled";
-  EXPECT_LT(waited, 1000);
+  EXPECT_TRUE(closedAtOnce);
   EXPECT_TRUE(w.isNull());
   EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(ReadBytes(InFolder("saved.rtf")), "earlier");
+  EXPECT_EQ(QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
 }
 
 TEST_F(MainWindow, HelpIsOneModelessWindowNotReloadedWhileOpen) {
