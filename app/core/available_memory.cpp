@@ -12,8 +12,8 @@ namespace quillet {
 
 namespace {
 
-AvailableMemorySource& Source() {
-  static AvailableMemorySource source = nullptr;
+MemoryRoomSource& Source() {
+  static MemoryRoomSource source;
   return source;
 }
 
@@ -53,12 +53,9 @@ std::optional<std::uint64_t> MemAvailableIn(std::string_view meminfo) {
 
 std::optional<std::uint64_t> VmSizeIn(std::string_view status) { return KilobytesOf(status, "VmSize:"); }
 
-void SetAvailableMemorySource(AvailableMemorySource source) { Source() = source; }
+void SetMemoryRoomSource(MemoryRoomSource source) { Source() = std::move(source); }
 
-std::optional<std::uint64_t> AvailableMemory() {
-  if (Source()) return Source()();
-  return MemAvailableIn(FileText("/proc/meminfo"));
-}
+std::optional<std::uint64_t> AvailableMemory() { return MemAvailableIn(FileText("/proc/meminfo")); }
 
 std::optional<std::uint64_t> AddressSpaceLeft() {
   rlimit limit{};
@@ -69,6 +66,7 @@ std::optional<std::uint64_t> AddressSpaceLeft() {
 }
 
 std::optional<std::uint64_t> MemoryRoom() {
+  if (Source()) return Source()();
   const std::optional<std::uint64_t> machine = AvailableMemory();
   const std::optional<std::uint64_t> process = AddressSpaceLeft();
   if (machine && process) return std::min(*machine, *process);

@@ -1,8 +1,9 @@
-// How much memory the machine can give now, and whether a copy of the
+// How much memory the program may take now, and whether a copy of the
 // converted document to the clipboard fits in it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -13,20 +14,20 @@ std::optional<std::uint64_t> AvailableMemory();
 // The same, from the file's text.
 std::optional<std::uint64_t> MemAvailableIn(std::string_view meminfo);
 
-// Where AvailableMemory() takes its answer; tests put a function of their
-// own here. nullptr: /proc/meminfo.
-using AvailableMemorySource = std::optional<std::uint64_t> (*)();
-void SetAvailableMemorySource(AvailableMemorySource source);
-
 // What this process may still map before its address-space limit
 // (RLIMIT_AS less VmSize); none when it has no limit or it cannot be read.
 std::optional<std::uint64_t> AddressSpaceLeft();
 // VmSize of /proc/self/status in bytes, from the file's text.
 std::optional<std::uint64_t> VmSizeIn(std::string_view status);
 
-// The room for memory the program may take now: the smaller of the two
-// above; none when neither is known.
+// The room for memory the program may take now, which every check of memory
+// asks: the smaller of the two above; none when neither is known.
 std::optional<std::uint64_t> MemoryRoom();
+
+// Where MemoryRoom() takes its answer instead; tests put a function of their
+// own here. Empty: the two figures above.
+using MemoryRoomSource = std::function<std::optional<std::uint64_t>()>;
+void SetMemoryRoomSource(MemoryRoomSource source);
 
 // The program holds a copied document once, and a program that pastes it
 // holds it at least twice more (as text of two bytes a character); room is

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/core/codepage936.h"
+#include "app/core/document_checksum.h"
 #include "app/core/file_error_reason.h"
 #include "app/core/file_times.h"
 
@@ -22,6 +23,7 @@ struct ConvertedDocument::File {
   int fd;
   bool recorded = false;  // taken's fields hold the file as it was taken
   struct stat taken {};
+  std::uint64_t checksum = 0;  // of the document's bytes as they were written
 };
 
 ConvertedDocument::ConvertedDocument(std::string bytes)
@@ -35,9 +37,9 @@ ConvertedDocument::ConvertedDocument(std::vector<std::string> blocks)
 ConvertedDocument::ConvertedDocument(std::u16string_view text)
     : ConvertedDocument(EncodeCp936(text)) {}
 
-ConvertedDocument ConvertedDocument::InFile(int fd, std::uint64_t size) {
+ConvertedDocument ConvertedDocument::InFile(int fd, std::uint64_t size, std::uint64_t checksum) {
   ConvertedDocument document = ForFile();
-  document.TakeFile(fd, size);
+  document.TakeFile(fd, size, checksum);
   return document;
 }
 
@@ -47,9 +49,10 @@ ConvertedDocument ConvertedDocument::ForFile() {
   return document;
 }
 
-void ConvertedDocument::TakeFile(int fd, std::uint64_t size) noexcept {
+void ConvertedDocument::TakeFile(int fd, std::uint64_t size, std::uint64_t checksum) noexcept {
   file_->fd = fd;
   file_->recorded = ::fstat(fd, &file_->taken) == 0;
+  file_->checksum = checksum;
   size_ = size;
 }
 
@@ -73,18 +76,21 @@ std::string ConvertedDocument::Read(const std::function<void(std::string_view)>&
   }
   if (!file_) return {};
   if (Changed()) return kChangedReason;
+  DocumentChecksum checksum;
   std::string block(1 << 20, '\0');
   for (std::uint64_t at = 0; at < size_;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size_ - at));
     const ssize_t n = ::pread(file_->fd, block.data(), want, static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return Changed() ? kChangedReason : FileErrorReason(n < 0 ? errno : EIO);
-    use(std::string_view(block.data(), static_cast<std::size_t>(n)));
+    const std::string_view bytes(block.data(), static_cast<std::size_t>(n));
+    checksum.Add(bytes);
+    use(bytes);
     at += static_cast<std::uint64_t>(n);
   }
-  // Bytes that changed while they were read have been handed over already;
-  // the caller learns that they are not the document.
-  if (Changed()) return kChangedReason;
+  // Bytes that changed, also with their size and times put back, have been
+  // handed over already; the caller learns that they are not the document.
+  if (Changed() || checksum.Value() != file_->checksum) return kChangedReason;
   return {};
 }
 

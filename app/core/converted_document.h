@@ -22,14 +22,14 @@ class ConvertedDocument {
   // The text in code page 936.
   explicit ConvertedDocument(std::u16string_view text);
   // The first `size` bytes of an open file, which the document keeps open
-  // and closes.
-  static ConvertedDocument InFile(int fd, std::uint64_t size);
+  // and closes; `checksum` is their DocumentChecksum as they were written.
+  static ConvertedDocument InFile(int fd, std::uint64_t size, std::uint64_t checksum);
   // The same in two steps, for a file that takes the place of another: all
   // that can fail is done first, so that nothing fails once it has.
   static ConvertedDocument ForFile();
   // What the file is like now (its size and modification time) is what
   // Changed() compares with later.
-  void TakeFile(int fd, std::uint64_t size) noexcept;
+  void TakeFile(int fd, std::uint64_t size, std::uint64_t checksum) noexcept;
   // A document that went into a FIFO or device as it was written: nothing
   // of it is kept.
   static ConvertedDocument NotKept();
@@ -44,7 +44,8 @@ class ConvertedDocument {
 
   // Hands the bytes over in order, a block at a time. Returns an empty
   // string, or why the file could not be read (kChangedReason when it was
-  // changed before or while it was read).
+  // changed before or while it was read, or holds other bytes than were
+  // written: the caller then drops what it was handed).
   std::string Read(const std::function<void(std::string_view)>& use) const;
   static constexpr char kChangedReason[] = "转换结果文件已被其他程序改动，请再替换一次。";
   // The whole document, decoded. Throws std::runtime_error when the file

@@ -1,6 +1,8 @@
 #include "app/core/file_replacement.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +76,12 @@ std::string WhyNotReplaced(int folder, const std::string& name) {
   if (S_ISREG(standing.st_mode)) return "";
   return S_ISDIR(standing.st_mode) ? FileErrorReason(EISDIR) : NotAFileReason();
 }
+
+// How often a write that waits for room looks at whether to give up.
+constexpr int kStopLookMs = 100;
+
+// Why a write or commit that its caller gave up on failed.
+std::string StoppedReason() { return "写入已停止。"; }
 
 // A reason within a sentence: without its full stop.
 std::string Within(std::string reason) {
@@ -174,6 +182,7 @@ bool FileReplacement::OpenStream(const WalkedPath& walk, const struct stat* inpu
   const int own = walk.stream.own;
   const int flags = own >= 0 ? ::fcntl(own, F_GETFL) : -1;
   if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
+    shared_ = true;
     fd_ = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
     if (fd_ < 0) return Fail(errno);
     return !IsInput(input) || FailWith(InputIsOutputReason());
@@ -222,6 +231,17 @@ bool FileReplacement::CreateTemporary(Temporary temporary, const struct stat* ea
   return true;
 }
 
+void FileReplacement::StopWhen(std::function<bool()> stopped) {
+  stopped_ = std::move(stopped);
+  // A write into an open file of our own returns what fits; one shared with
+  // the caller's stream keeps its flags, and is written a pipe's atomic
+  // amount at a time, which room reported by poll() always takes.
+  if (direct_ && !shared_ && fd_ >= 0) {
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  }
+}
+
 // Every piece goes through the buffer, even a large one: the kernel copies
 // from one reused buffer far faster than from a large piece's many pages
 // (673 MB on the build machine: 0.15-0.2 s against 1.1-1.4 s as one piece),
@@ -261,6 +281,8 @@ bool FileReplacement::Commit(int* readBack) {
   writeBack_.reset();
   if (writeBackError != 0) return Fail(writeBackError);
   if (::fdatasync(fd_) != 0) return Fail(errno);
+  // The last moment to give up with the earlier file in place.
+  if (stopped_ && stopped_()) return FailWith(StoppedReason());
   int kept = -1;
   if (readBack && (kept = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0)) < 0) return Fail(errno);
   const bool placed = unnamed_ ? PlaceUnnamed() : ::close(std::exchange(fd_, -1)) == 0 && MoveOverTarget();
@@ -349,6 +371,7 @@ bool FileReplacement::MoveOverTarget() {
 
 
 bool FileReplacement::WriteAll(const char* data, std::size_t size) {
+  if (direct_ && stopped_) return WriteWhenReady(data, size);
   while (size > 0) {
     const ssize_t written = ::write(fd_, data, size);
     if (written < 0) {
@@ -361,6 +384,29 @@ bool FileReplacement::WriteAll(const char* data, std::size_t size) {
     written_ += static_cast<std::uint64_t>(written);
   }
   if (writeBack_) writeBack_->Written(written_);
+  return true;
+}
+
+// A FIFO or device: the bytes go as room comes, and the wait for it ends
+// when the caller gives up.
+bool FileReplacement::WriteWhenReady(const char* data, std::size_t size) {
+  while (size > 0) {
+    if (stopped_()) return FailWith(StoppedReason());
+    pollfd ready{fd_, POLLOUT, 0};
+    const int polled = ::poll(&ready, 1, kStopLookMs);
+    if (polled < 0 && errno != EINTR) return Fail(errno);
+    if (polled <= 0) continue;
+    // A reader gone or a device's error shows in the write's errno.
+    const ssize_t written = ::write(fd_, data, shared_ ? std::min<std::size_t>(size, PIPE_BUF) : size);
+    if (written < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return Fail(errno);
+    }
+    if (written == 0) return Fail(EIO);
+    data += written;
+    size -= static_cast<std::size_t>(written);
+    written_ += static_cast<std::uint64_t>(written);
+  }
   return true;
 }
 

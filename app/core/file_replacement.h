@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,6 +61,12 @@ class FileReplacement {
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
+  // For a caller that must be able to give up on any wait: from now on a
+  // write into a FIFO or device waits for room in poll() and fails once
+  // `stopped` says so, and a commit fails when it does just before the new
+  // file would take the earlier one's place (the earlier file stays, nothing
+  // is left). Without it, such writes wait as long as the reader does.
+  void StopWhen(std::function<bool()> stopped);
   // Appends the bytes. They are gathered in a buffer of kBufferSize and
   // written each time it fills, so a failure may only show at a later Write
   // or at Commit. False once a write has failed.
@@ -100,6 +107,7 @@ class FileReplacement {
   bool IsInput(const struct stat* input) const;
   bool CreateTemporary(Temporary temporary, const struct stat* earlier);
   bool WriteAll(const char* data, std::size_t size);
+  bool WriteWhenReady(const char* data, std::size_t size);
   void StopWriteBack();
   bool PlaceUnnamed();
   bool MoveOverTarget();
@@ -117,6 +125,8 @@ class FileReplacement {
   int ticket_ = -1;                  // the temporary name's removal on a signal
   int fd_ = -1;
   bool direct_ = false;   // writing into a FIFO or device
+  bool shared_ = false;   // fd_ shares its open file with a stream the process was given
+  std::function<bool()> stopped_;
   bool unnamed_ = false;  // fd_ is an unnamed temporary file
   bool committed_ = false;
   std::vector<char> buffer_;

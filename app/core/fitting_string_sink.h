@@ -1,5 +1,4 @@
-// Keeps a whole document in memory, but only while the machine has room for
-// it: the document's size is known only once it has been converted, so the
+// Keeps a whole document in memory, but only while there is room for it: the document's size is known only once it has been converted, so the
 // room is looked at before each block of it is taken. The blocks are never
 // moved or joined, so the document takes its own size and at most one
 // block's unused room.
@@ -19,13 +18,13 @@ namespace quillet {
 class FittingStringSink : public DocumentSink {
  public:
   // Thrown by Append, which stops the conversion, when the next block and
-  // kRoomLeft do not fit in the memory available now.
+  // kRoomLeft do not fit in the room for memory now.
   struct DoesNotFit {
     std::uint64_t held;  // document bytes taken so far
   };
 
-  // `available` tells how much memory the machine can give now; when it
-  // cannot tell, nothing is refused.
+  // `available` tells how much memory the program may take now
+  // (MemoryRoom); when it cannot tell, nothing is refused.
   explicit FittingStringSink(std::function<std::optional<std::uint64_t>()> available);
   void Append(std::string_view bytes) override;
   std::vector<std::string>& Blocks() { return blocks_; }

@@ -1,6 +1,9 @@
 #include "app/core/output_file.h"
 
+#include <optional>
+
 #include "app/core/codepage936.h"
+#include "app/core/document_checksum.h"
 #include "app/core/file_replacement.h"
 #include "app/core/line_breaks.h"
 
@@ -37,15 +40,18 @@ namespace {
 // Stops the conversion when the file cannot take more.
 struct WriteFailed {};
 
+// Takes the checksum of what it writes, when given one.
 class ReplacementSink : public DocumentSink {
  public:
-  explicit ReplacementSink(FileReplacement& file) : file_(file) {}
+  ReplacementSink(FileReplacement& file, DocumentChecksum* checksum) : file_(file), checksum_(checksum) {}
   void Append(std::string_view bytes) override {
+    if (checksum_) checksum_->Add(bytes);
     if (!file_.Write(bytes)) throw WriteFailed{};
   }
 
  private:
   FileReplacement& file_;
+  DocumentChecksum* checksum_;
 };
 
 }  // namespace
@@ -53,17 +59,22 @@ class ReplacementSink : public DocumentSink {
 std::string WriteOutputFile(const std::filesystem::path& path,
                             const std::function<void(DocumentSink&)>& produce,
                             ConvertedDocument* kept, FileReplacement::NoReader noReader, bool* placed,
-                            const struct stat* input) {
+                            const struct stat* input, std::function<bool()> stopped) {
   if (placed) *placed = false;
   FileReplacement file(path, FileReplacement::Temporary::Unnamed, noReader, input);
   if (!file.Error().empty()) return file.Error();
-  ReplacementSink sink(file);
+  if (stopped) file.StopWhen(std::move(stopped));
+  // A kept document is read back later: its bytes are checked then against
+  // those written now.
+  std::optional<DocumentChecksum> checksum;
+  if (kept) checksum.emplace();
+  ReplacementSink sink(file, checksum ? &*checksum : nullptr);
   try {
     produce(sink);
-    sink.Append("\r\n");
   } catch (const WriteFailed&) {
     return file.Error();
   }
+  if (!file.Write("\r\n")) return file.Error();
   // Nothing may fail once the file has taken the earlier one's place.
   ConvertedDocument document = kept ? ConvertedDocument::ForFile() : ConvertedDocument();
   int readBack = -1;
@@ -72,7 +83,7 @@ std::string WriteOutputFile(const std::filesystem::path& path,
   if (placed) *placed = true;
   if (kept) {
     // A FIFO or device cannot be read back: the document is not kept.
-    if (readBack >= 0) document.TakeFile(readBack, file.Size() - 2);
+    if (readBack >= 0) document.TakeFile(readBack, file.Size() - 2, checksum->Value());
     *kept = readBack >= 0 ? std::move(document) : ConvertedDocument::NotKept();
   }
   return committed ? std::string() : file.Error();

@@ -39,12 +39,16 @@ std::string WriteOutputFile(const std::filesystem::path& path, std::u16string_vi
 // stands at the path: it can, with a reason returned, where the earlier file
 // could not be removed or the folder synced afterwards (`kept` is then
 // filled as on success). `input`: the file the document is made from, not
-// to be written into in place (see FileReplacement).
+// to be written into in place (see FileReplacement). `stopped`, if given,
+// ends every wait for a FIFO's or device's reader, and is looked at once more
+// just before the new file takes the earlier one's place
+// (FileReplacement::StopWhen).
 std::string WriteOutputFile(const std::filesystem::path& path,
                             const std::function<void(DocumentSink&)>& produce,
                             ConvertedDocument* kept = nullptr,
                             FileReplacement::NoReader noReader = FileReplacement::NoReader::Wait,
-                            bool* placed = nullptr, const struct stat* input = nullptr);
+                            bool* placed = nullptr, const struct stat* input = nullptr,
+                            std::function<bool()> stopped = {});
 
 // Editor text with every line break (CR LF, lone CR, lone LF) as CR LF, the
 // form in which the editor hands its text over.

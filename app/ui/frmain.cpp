@@ -306,7 +306,7 @@ void Frmain::MenuVell_Click() {
   // takes no input, and a request to close it stops the conversion.
   std::optional<InputBlock> noInput(std::in_place);
   closeRequested_ = false;
-  converting_ = true;
+  working_ = true;
   platform::SetTop(Option1, kOptionHiddenTop);
   platform::SetTop(Option2, kOptionHiddenTop);
   PB1->setVisible(true);
@@ -351,13 +351,16 @@ void Frmain::MenuVell_Click() {
             stopOnClose();
             relay.Report(values.At(units, text.size()));
           });
-        }, &converted, FileReplacement::NoReader::Fail, &placed);
+        }, &converted, FileReplacement::NoReader::Fail, &placed, nullptr, [this] { return closeRequested_.load(); });
+        // A close that ended a wait for the FIFO's reader, or came before the
+        // new file took the earlier one's place.
+        stopOnClose();
         haveResult = placed;
         if (haveResult) return;
         // The file could not be written: the result is kept in memory
         // instead, while the machine has room for it.
         try {
-          FittingStringSink memory(FreeMemory);
+          FittingStringSink memory(MemoryRoom);
           Convert(table, text, option, memory, [&](std::uint64_t) { stopOnClose(); });
           converted = ConvertedDocument(std::move(memory.Blocks()));
           haveResult = true;
@@ -381,7 +384,7 @@ void Frmain::MenuVell_Click() {
     if (!outOfMemory && haveResult && !closeRequested_) OutText = std::move(converted);
   }
   noInput.reset();
-  converting_ = false;
+  working_ = false;
   if (closeRequested_) {
     close();  // the window goes, with no message: the user asked for that
     return;
@@ -410,8 +413,8 @@ void Frmain::MenuVell_Click() {
 }
 
 void Frmain::closeEvent(QCloseEvent* event) {
-  if (converting_) {
-    // The conversion stops at its next step; the window closes then.
+  if (working_) {
+    // The conversion or save-as stops at its next step; the window closes then.
     closeRequested_ = true;
     event->ignore();
     return;
@@ -444,26 +447,60 @@ void Frmain::MenuSave_Click() {
   }
   CDlg.Filter = QStringLiteral("文本文件(*.rtf)|*.rtf");
   CDlg.ShowSave();
-  if (!CDlg.FileName.isEmpty()) {
-    try {
-      SaveTextLines(OutText, CDlg.FileName);
-    } catch (const std::bad_alloc&) {
-      // The temporary file has gone with the failed writing; the earlier file stays.
-      platform::MsgBox(QStringLiteral("文件未能保存：") + CDlg.FileName + QStringLiteral("\n内存不足。"),
-                       platform::MsgIcon::Critical);
-    }
+  const QString fileName = std::exchange(CDlg.FileName, QString());
+  if (fileName.isEmpty()) return;
+  SaveOutcome saved;
+  bool outOfMemory = false;
+  closeRequested_ = false;
+  working_ = true;
+  try {
+    // Input is dropped while the file is written; a close is taken (see
+    // SaveTextLines).
+    const InputBlock noInput;
+    saved = SaveTextLines(OutText, fileName);
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
   }
-  CDlg.FileName.clear();
+  working_ = false;
+  if (closeRequested_) {
+    close();  // the file named keeps what it held (a FIFO's reader, what came before)
+    return;
+  }
+  if (outOfMemory) {
+    // The temporary file has gone with the failed writing; the earlier file stays.
+    platform::MsgBox(QStringLiteral("文件未能保存：") + fileName + QStringLiteral("\n内存不足。"),
+                     platform::MsgIcon::Critical);
+  } else if (saved.error == ConvertedDocument::kChangedReason) {
+    // What was written went with the temporary file; the earlier file stays.
+    platform::MsgBox(ChangedResult(), platform::MsgIcon::Exclamation);
+  } else if (saved.placed && !saved.error.empty()) {
+    // In place, but the earlier file or the folder's sync was left undone.
+    platform::MsgBox(QStringLiteral("文件保存在") + fileName + u'\n' + QString::fromStdString(saved.error),
+                     platform::MsgIcon::Exclamation);
+  } else if (!saved.error.empty()) {
+    platform::MsgBox(QStringLiteral("文件未能保存：") + fileName + QStringLiteral("\n") +
+                         QString::fromStdString(saved.error),
+                     platform::MsgIcon::Critical);
+  }
 }
 
-void Frmain::SaveTextLines(const ConvertedDocument& text, const QString& fileName) {
+Frmain::SaveOutcome Frmain::SaveTextLines(const ConvertedDocument& text, const QString& fileName) {
   // Every line, the last one too, ends in CR LF; the bytes are code page 936
   // already.
   FileReplacement file(ToFsPath(fileName.toStdU16String()), FileReplacement::Temporary::Unnamed,
                        FileReplacement::NoReader::Fail);
+  // Whenever the file waits for a FIFO's or device's reader, and just before
+  // it takes the earlier file's place, the window paints and takes a close,
+  // which stops the writing. Only then: events handled while the document's
+  // buffers are held could run out of memory where nothing catches it.
+  file.StopWhen([this] {
+    platform::DoEvents();
+    return closeRequested_.load();
+  });
   bool lineOpen = false;
   std::string block;
-  std::string error = text.Read([&](std::string_view bytes) {
+  SaveOutcome saved;
+  saved.error = text.Read([&](std::string_view bytes) {
     // A document kept in memory comes whole: it is written a piece at a time.
     for (std::size_t at = 0; at < bytes.size(); at += kSavePiece) {
       const std::string_view piece = bytes.substr(at, kSavePiece);
@@ -476,11 +513,12 @@ void Frmain::SaveTextLines(const ConvertedDocument& text, const QString& fileNam
       file.Write(block);
     }
   });
+  if (!saved.error.empty()) return saved;
+  std::string().swap(block);
   if (lineOpen) file.Write("\r\n");
-  if (error.empty() && !file.Commit()) error = file.Error();
-  if (!error.empty())
-    platform::MsgBox(QStringLiteral("文件未能保存：") + fileName + QStringLiteral("\n") + QString::fromStdString(error),
-                     platform::MsgIcon::Critical);
+  if (!file.Commit()) saved.error = file.Error();
+  saved.placed = file.Placed();
+  return saved;
 }
 
 void Frmain::RTB_MouseUp(int button, int, int, int) {
@@ -532,8 +570,13 @@ QString Frmain::WhyNoResult(const QString& use) const {
     return QStringLiteral("转换结果已直接写入 %1（命名管道或设备），程序没有另外保留一份，所以没有可以%2的内容。\n"
                           "要%2，请先把它换成普通文件，再替换一次。")
         .arg(path, use);
-  if (OutText.Changed()) return QStringLiteral("转换结果文件 %1 已被其他程序改动，请再替换一次。").arg(path);
+  if (OutText.Changed()) return ChangedResult();
   return {};
+}
+
+QString Frmain::ChangedResult() const {
+  const QString path = FromU16(OutputPath(OutputDir, platform::ProgramFolder().toStdU16String()));
+  return QStringLiteral("转换结果文件 %1 已被其他程序改动，请再替换一次。").arg(path);
 }
 
 void Frmain::CmdCopy_Click() {
@@ -543,7 +586,7 @@ void Frmain::CmdCopy_Click() {
     return;
   }
   const std::uint64_t size = OutText.size();
-  const std::optional<std::uint64_t> available = FreeMemory ? FreeMemory() : std::nullopt;
+  const std::optional<std::uint64_t> available = MemoryRoom();
   if (available && !ClipboardCopyFits(size, *available)) {
     // What the copy and a program that pastes it would need.
     const std::uint64_t needed = kClipboardCopies * size + kClipboardMargin;
@@ -566,6 +609,10 @@ void Frmain::CmdCopy_Click() {
       std::copy(block.begin(), block.end(), bytes.data() + at);
       at += static_cast<qsizetype>(block.size());
     });
+    if (error == ConvertedDocument::kChangedReason) {
+      platform::MsgBox(ChangedResult(), platform::MsgIcon::Exclamation);
+      return;
+    }
     if (!error.empty()) {
       platform::MsgBox(QStringLiteral("转换结果未能读出：") + QString::fromStdString(error),
                        platform::MsgIcon::Critical);

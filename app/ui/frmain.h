@@ -6,12 +6,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <atomic>
-#include <functional>
 #include <map>
-#include <optional>
 #include <string>
 
-#include "app/core/available_memory.h"
 #include "app/core/converted_document.h"
 #include "app/core/dictionary_table.h"
 #include "platform/controls.h"
@@ -78,25 +75,31 @@ class Frmain : public QMainWindow {
   // The converted document, kept for the copy button and save-as.
   ConvertedDocument OutText;
   QString ActiveBox;
-  // How much memory the machine can give now (tests give their own).
-  std::function<std::optional<std::uint64_t>()> FreeMemory = AvailableMemory;
 
  protected:
-  // A close request while a conversion runs stops it; the window closes once
-  // it has stopped.
+  // A close request while a conversion or save-as runs stops it; the window
+  // closes once it has stopped.
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void SaveTextLines(const ConvertedDocument& text, const QString& fileName);
+  // What save-as left: why it failed (empty: saved; kChangedReason: the
+  // kept file was changed), and whether the file stands at the path even so.
+  struct SaveOutcome {
+    std::string error;
+    bool placed = false;
+  };
+  SaveOutcome SaveTextLines(const ConvertedDocument& text, const QString& fileName);
   // Why OutText cannot be used (`use`: what the user wanted to do with it),
   // or empty.
   QString WhyNoResult(const QString& use) const;
+  // The message for a kept file that another program has written to.
+  QString ChangedResult() const;
   void BuildMenus();
   void BuildToolbar();
 
   std::map<int, QAction*> commandNumbers_;
   const DictionaryTable* table_ = nullptr;
-  bool converting_ = false;
+  bool working_ = false;  // a conversion or save-as runs
   std::atomic<bool> closeRequested_{false};  // read on the conversion's thread
 };
 

@@ -38,13 +38,13 @@ TEST(AvailableMemory, ACopyNeedsThreeTimesTheDocumentAndAMargin) {
   EXPECT_FALSE(ClipboardCopyFits(std::uint64_t{11} << 30, std::uint64_t{23} << 30));
 }
 
+// In a child, under a limit of 100 MiB beyond what it maps now (far less
+// than the machine's free memory) and then of 1 TiB (far more), and with a
+// source of the tests' own, which every check then asks.
 TEST(AvailableMemory, TheRoomIsTheLesserOfTheMachinesMemoryAndTheAddressSpaceLeft) {
   EXPECT_EQ(VmSizeIn("Name:\tx\nVmPeak:\t  9000 kB\nVmSize:\t  8000 kB\n"), std::uint64_t{8000} * 1024);
   EXPECT_EQ(VmSizeIn("Name:\tx\n"), std::nullopt);
 
-  static std::optional<std::uint64_t> said;
-  SetAvailableMemorySource([] { return said; });
-  // In a child, under a limit of 100 MiB beyond what it maps now.
   const pid_t child = ::fork();
   if (child == 0) {
     const auto inUse = VmSizeIn([] {
@@ -54,24 +54,30 @@ TEST(AvailableMemory, TheRoomIsTheLesserOfTheMachinesMemoryAndTheAddressSpaceLef
       if (f) std::fclose(f);
       return text;
     }());
-    rlimit limit{};
-    ::getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = *inUse + (std::uint64_t{100} << 20);
-    ::setrlimit(RLIMIT_AS, &limit);
+    const auto limitTo = [&](std::uint64_t beyond) {
+      rlimit limit{};
+      ::getrlimit(RLIMIT_AS, &limit);
+      limit.rlim_cur = *inUse + beyond;
+      ::setrlimit(RLIMIT_AS, &limit);
+    };
+    limitTo(std::uint64_t{100} << 20);
     const std::optional<std::uint64_t> left = AddressSpaceLeft();
     bool ok = left && *left > (std::uint64_t{90} << 20) && *left <= (std::uint64_t{100} << 20);
-    said = std::uint64_t{1} << 30;
     ok = ok && MemoryRoom() == left;  // the limit is the lesser
-    said = std::uint64_t{5} << 20;
-    ok = ok && MemoryRoom() == said;  // the machine's memory is
-    said = std::nullopt;
-    ok = ok && MemoryRoom() == left;
+    limitTo(std::uint64_t{1} << 40);
+    const std::optional<std::uint64_t> room = MemoryRoom(), machine = AvailableMemory();
+    // The machine's is, give or take what changed between the two reads.
+    ok = ok && room && machine && *room + (std::uint64_t{1} << 30) > *machine &&
+         *machine + (std::uint64_t{1} << 30) > *room;
+    SetMemoryRoomSource([] { return std::optional<std::uint64_t>(5 << 20); });
+    ok = ok && MemoryRoom() == std::uint64_t{5 << 20};
+    SetMemoryRoomSource({});
+    ok = ok && MemoryRoom() && *MemoryRoom() > (std::uint64_t{5} << 20);
     ::_exit(ok ? 0 : 1);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  SetAvailableMemorySource(nullptr);
 }
 
 }  // namespace

@@ -16,8 +16,10 @@
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -755,6 +757,95 @@ TEST_F(FileReplacementTest, AccessListAndUserAttributesAreKept) {
 
 // Many small pieces, an empty one and one larger than the buffer arrive in
 // order, across the buffer's edges.
+// A caller that must be able to give up (the desktop program, on a close):
+// a FIFO or pipe whose reader reads nothing holds the write only until the
+// caller says so; one whose reader reads gets every byte in order; a file's
+// commit looks once more just before the exchange, and giving up there
+// keeps the earlier file and leaves nothing.
+TEST_F(FileReplacementTest, ACallerThatGivesUpEndsEveryWait) {
+  std::string document;
+  for (int i = 0; document.size() < 3 * FileReplacement::kBufferSize; ++i) document += std::to_string(i) + ",";
+  struct Output {
+    const char* what;
+    bool shared;  // this process's own pipe, through /proc/self/fd
+  } outputs[] = {{"FIFO", false}, {"this process's pipe", true}};
+  for (const Output& output : outputs) {
+    for (const bool reads : {true, false}) {
+      SCOPED_TRACE(std::string(output.what) + (reads ? ", read" : ", not read"));
+      fs::remove_all(dir_);
+      fs::create_directories(dir_);
+      int reading = -1, writing = -1;
+      if (output.shared) {
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        reading = ends[0];
+        writing = ends[1];
+        fs::create_symlink("/proc/self/fd/" + std::to_string(writing), target_);
+      } else {
+        ASSERT_EQ(::mkfifo(target_.c_str(), 0600), 0);
+        reading = ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      }
+      std::future<std::string> reader;
+      if (reads) {
+        reader = std::async(std::launch::async, [reading] {
+          std::string bytes;
+          char buffer[4096];
+          for (pollfd p{reading, POLLIN, 0}; ::poll(&p, 1, 5000) > 0;) {
+            const ssize_t n = ::read(reading, buffer, sizeof buffer);
+            if (n <= 0) break;
+            bytes.append(buffer, static_cast<std::size_t>(n));
+          }
+          return bytes;
+        });
+      }
+      // Gives up once the reader that reads nothing has let the pipe fill:
+      // the write waits on it then.
+      const int capacity = ::fcntl(reading, F_GETPIPE_SZ);
+      auto full = [&] {
+        int queued = 0;
+        return ::ioctl(reading, FIONREAD, &queued) == 0 && queued >= capacity;
+      };
+      const auto start = std::chrono::steady_clock::now();
+      bool written = false;
+      bool committed = false;
+      std::string error;
+      {
+        FileReplacement file(target_, FileReplacement::Temporary::Unnamed, FileReplacement::NoReader::Fail);
+        file.StopWhen([&] { return !reads && full(); });
+        written = file.Write(document);
+        committed = file.Commit();
+        error = file.Error();
+      }
+      if (writing >= 0) ::close(writing);
+      EXPECT_EQ(written && committed, reads);
+      if (reads) {
+        EXPECT_TRUE(reader.get() == document);
+      } else {
+        EXPECT_EQ(error, "写入已停止。");
+        EXPECT_TRUE(full());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+      }
+      ::close(reading);
+    }
+  }
+
+  for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    WriteEarlier(target_, "earlier file");
+    FileReplacement file(target_, temporary);
+    bool giveUp = false;
+    file.StopWhen([&] { return giveUp; });
+    EXPECT_TRUE(file.Write(document));  // a file's writes do not wait on anyone
+    giveUp = true;
+    EXPECT_FALSE(file.Commit());
+    EXPECT_FALSE(file.Placed());
+    EXPECT_EQ(file.Error(), "写入已停止。");
+    EXPECT_EQ(testing::ReadFileBytes(target_), "earlier file");
+    EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+  }
+}
+
 TEST_F(FileReplacementTest, StreamedPiecesArriveInOrder) {
   for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
     WriteEarlier(target_, std::string(5'000'000, '-'));

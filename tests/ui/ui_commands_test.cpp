@@ -13,9 +13,17 @@
 #include <QProcess>
 #include <QTimer>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
 
 #include "app/core/available_memory.h"
 #include "app/core/codepage936.h"
@@ -291,6 +299,99 @@ TEST_F(Commands, SaveAsFailureAndCancelLoseNothing) {
   EXPECT_EQ(QDir(Folder()).entryList(QStringList{"*.rtf"}), QStringList{"pyoutput.rtf"});
 }
 
+// What `step` leaves, as `report` says it, when run in a child process into
+// whose system call `call` strace injects a disk error.
+std::string InChildFailing(const char* call, const std::function<void()>& step,
+                           const std::function<std::string()>& report) {
+  int out[2], traced[2];
+  if (::pipe(out) != 0 || ::pipe(traced) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    ::close(traced[1]);
+    ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
+    char go = 0;
+    if (::read(traced[0], &go, 1) != 1) ::_exit(1);
+    step();
+    const std::string said = report();
+    (void)!::write(out[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  ::close(traced[0]);
+  const std::string inject = std::string("inject=") + call + ":error=EIO";
+  const std::string pid = std::to_string(child);
+  const char* argv[] = {"strace", "-f", "-q", "-o", "/dev/null", "-e", inject.c_str(), "-p", pid.c_str(), nullptr};
+  pid_t tracer = -1;
+  ::posix_spawnp(&tracer, "strace", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+  // The child goes on once strace holds it.
+  const std::string status = "/proc/" + pid + "/status";
+  for (int i = 0; i < 1000; ++i) {
+    std::ifstream file(status);
+    std::string line;
+    while (std::getline(file, line) && !line.starts_with("TracerPid:")) {}
+    if (line.starts_with("TracerPid:") && std::stoi(line.substr(10)) != 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  (void)!::write(traced[1], "x", 1);
+  ::close(traced[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  ::waitpid(child, nullptr, 0);
+  if (tracer > 0) ::waitpid(tracer, nullptr, 0);
+  return said;
+}
+
+// Save-as whose file took the earlier one's place, but whose removal of the
+// earlier file or sync of the folder failed: the file is saved, and the box
+// says so and what was left, with the warning icon, in the replace
+// command's words.
+TEST_F(Commands, SaveAsThatPlacedItsFileSaysItWasSavedAndWhatWasLeft) {
+  if (std::system("strace -f -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
+  Frmain* w = OpenMainWindow();
+  w->hide();  // painting uses threads of Qt's own, which a child does not have
+  w->OutText = ConvertedDocument(std::string("{\\rtf1 saved}"));
+  const QString saved = InFolder("saved.rtf");
+  const struct {
+    const char* call;
+    QString left;
+  } cases[] = {
+      {"unlinkat", "先前的文件未能删除，仍在 " + Folder() + "/.saved.rtf."},
+      {"fsync", QStringLiteral("文件夹未能同步到磁盘，断电后新文档可能丢失（读写磁盘时出错）。")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    WriteBytes(saved, "earlier");
+    const std::string said = InChildFailing(
+        c.call,
+        [&] {
+          dialogs = {};
+          dialogs.saveAnswers.push_back(saved);
+          w->MenuSave_Click();
+        },
+        [&] {
+          std::string all;
+          for (const ShownMessage& m : dialogs.messages)
+            all += m.text.toStdString() + (m.icon == platform::MsgIcon::Exclamation ? "|warning" : "|other");
+          return all;
+        });
+    const QString start = "文件保存在" + saved + "\n新文档已在 " + saved + "，但" + c.left;
+    EXPECT_TRUE(QString::fromStdString(said).startsWith(start)) << said;
+    EXPECT_TRUE(said.ends_with("。|warning")) << said;
+    EXPECT_EQ(ReadBytes(saved), "{\\rtf1 saved}\r\n");
+    // The earlier file, where the message says, when its removal failed.
+    const QStringList left = QDir(Folder()).entryList({".saved.rtf.*"}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left.size(), c.call == std::string("unlinkat") ? 1 : 0);
+    for (const QString& name : left) {
+      EXPECT_TRUE(said.find(InFolder(name).toStdString() + "（读写磁盘时出错）。") != std::string::npos) << said;
+      EXPECT_EQ(ReadBytes(InFolder(name)), "earlier");
+      QFile::remove(InFolder(name));
+    }
+  }
+}
+
 TEST_F(Commands, MouseUpSetsActiveBoxAndRightButtonPopsUpTheMenu) {
   Frmain* w = OpenMainWindow();
   w->RTB_MouseUp(1, 0, 0, 0);
@@ -389,37 +490,36 @@ TEST_F(Commands, CopyButtonPutsOutTextOnTheClipboard) {
   EXPECT_EQ(dialogs.messages.size(), 1u);  // the conversion's
 }
 
-// A document that the machine's free memory cannot hold three times over is
-// not copied: the message says so and points to save-as; the clipboard is
+// A document that the room for memory cannot hold three times over is not
+// copied: the message says so and points to save-as; the clipboard is
 // cleared as always, and the result stays.
 TEST_F(Commands, CopyThatMemoryCannotHoldIsRefused) {
   Frmain* w = OpenMainWindow();
-  const std::uint64_t available = AvailableMemory().value();
+  const std::uint64_t available = std::uint64_t{1} << 30;
+  SetMemoryRoomSource([=] { return std::optional<std::uint64_t>(available); });
   const std::uint64_t size = available / 3 + 1;  // a sparse file: nothing of it is read
   const int fd = ::open(QFile::encodeName(InFolder("huge.rtf")).constData(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
-  w->OutText = ConvertedDocument::InFile(fd, size);
+  w->OutText = ConvertedDocument::InFile(fd, size, 0);
   platform::ClipboardSetText(QStringLiteral("old"));
   w->CmdCopy_Click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   const QString text = dialogs.messages[0].text;
   const auto megabytes = [](std::uint64_t bytes) { return (bytes + (1 << 20) - 1) >> 20; };
-  EXPECT_TRUE(text.startsWith(QStringLiteral("转换结果有 %1 MB，复制到剪贴板再粘贴需要约 %2 MB 内存，本机现在可用的只有 ")
-                                  .arg(megabytes(size))
-                                  .arg(megabytes(3 * size + (256 << 20)))))
-      << text.toStdString();
-  EXPECT_TRUE(text.endsWith(QStringLiteral(" MB，所以没有复制。\n“另存为...”可以把同一份文档写入文件。")))
-      << text.toStdString();
+  EXPECT_EQ(text, QStringLiteral("转换结果有 %1 MB，复制到剪贴板再粘贴需要约 %2 MB 内存，本机现在可用的只有 1024 MB，"
+                                 "所以没有复制。\n“另存为...”可以把同一份文档写入文件。")
+                      .arg(megabytes(size))
+                      .arg(megabytes(3 * size + (256 << 20))));
   EXPECT_EQ(dialogs.messages[0].icon, platform::MsgIcon::Exclamation);
   EXPECT_EQ(platform::ClipboardGetText(), QString());
   EXPECT_EQ(w->OutText.size(), size);
 }
 
 // When pyoutput.rtf cannot be written, the document is built in memory only
-// while the machine has room for it: a document that does not fit is not
-// kept, and the message says what to do instead; without a figure for the
-// memory nothing is refused.
+// while there is room for it: a document that does not fit is not kept, and
+// the message says what to do instead; without a figure for the room
+// nothing is refused.
 TEST_F(Commands, DocumentKeptInMemoryOnlyWhereItFits) {
   ui::OutputDir = (Folder() + "/no such folder").toStdU16String();
   Frmain* w = OpenMainWindow();
@@ -431,11 +531,11 @@ TEST_F(Commands, DocumentKeptInMemoryOnlyWhereItFits) {
   // Room for one block and what is left beside it; each block taken takes
   // its room.
   std::uint64_t available = FittingStringSink::kRoomLeft + FittingStringSink::kBlockSize + 1;
-  w->FreeMemory = [&] {
+  SetMemoryRoomSource([&] {
     const std::uint64_t now = available;
     available -= std::min<std::uint64_t>(available, FittingStringSink::kBlockSize);
     return std::optional<std::uint64_t>(now);
-  };
+  });
   w->MenuVell_Click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text,
@@ -446,7 +546,7 @@ TEST_F(Commands, DocumentKeptInMemoryOnlyWhereItFits) {
   EXPECT_EQ(w->OutText.Text(), u"earlier");
   EXPECT_TRUE(w->MenuVell->isEnabled());
 
-  w->FreeMemory = [] { return std::optional<std::uint64_t>(); };
+  SetMemoryRoomSource([] { return std::optional<std::uint64_t>(); });
   w->MenuVell_Click();
   ASSERT_EQ(dialogs.messages.size(), 2u);
   EXPECT_TRUE(dialogs.messages[1].text.endsWith(QStringLiteral("转换结果仍可复制到剪贴板或另存为文件。")));
@@ -509,11 +609,13 @@ TEST_F(Commands, FifoAsTheOutputFile) {
 }
 
 // pyoutput.rtf rewritten by another program after the conversion: copy and
-// save-as say so instead of handing on its bytes or blaming the disk. A
+// save-as say so instead of handing on its bytes or blaming the disk, also
+// when the size is the same and the modification time was put back. A
 // rename or chmod leaves the bytes as they were: the result is still used.
 TEST_F(Commands, ResultChangedByAnotherProgramIsNotUsed) {
-  enum class Change { Shorter, Longer, SameSizeLater, ModeOnly };
-  for (const Change change : {Change::Shorter, Change::Longer, Change::SameSizeLater, Change::ModeOnly}) {
+  enum class Change { Shorter, Longer, SameSizeLater, SameSizeTimePutBack, ModeOnly };
+  for (const Change change :
+       {Change::Shorter, Change::Longer, Change::SameSizeLater, Change::SameSizeTimePutBack, Change::ModeOnly}) {
     dialogs = {};
     Frmain* w = OpenMainWindow();
     OpenFile(w, "begin字end");
@@ -525,15 +627,22 @@ TEST_F(Commands, ResultChangedByAnotherProgramIsNotUsed) {
       ASSERT_EQ(::chmod(name.constData(), 0600), 0);
     } else {
       // In place, as an editor that does not replace files writes.
-      const std::string other = change == Change::Shorter  ? "{\\rtf1 other}"
-                                : change == Change::Longer ? file + file
-                                                           : std::string(file.size(), 'x');
+      std::string other = change == Change::Shorter  ? "{\\rtf1 other}"
+                          : change == Change::Longer ? file + file
+                                                     : std::string(file.size(), 'x');
+      if (change == Change::SameSizeTimePutBack) other = "{x" + file.substr(2);  // one byte other
+      struct stat before {};
+      ASSERT_EQ(::stat(name.constData(), &before), 0);
       const int fd = ::open(name.constData(), O_WRONLY | O_TRUNC);
       ASSERT_GE(fd, 0);
       ASSERT_EQ(::write(fd, other.data(), other.size()), static_cast<ssize_t>(other.size()));
       if (change == Change::SameSizeLater) {
         const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};  // a write seconds on
         ASSERT_EQ(::futimens(fd, later), 0);
+      }
+      if (change == Change::SameSizeTimePutBack) {
+        const timespec back[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::futimens(fd, back), 0);
       }
       ::close(fd);
     }

@@ -167,7 +167,7 @@ TEST_F(EditorPaste, EveryWayOfPastingAsksForMemoryAndSaysWhenThereIsTooLittle) {
       {"drop", [&](Frmain* w) { Drop(w, text); }, 100006},
       {"context menu", [](Frmain* w) { w->RTB_MouseUp(1, 0, 0, 0); w->MenuPaste_Click(); }, 100004},
   };
-  SetAvailableMemorySource([]() -> std::optional<std::uint64_t> { return saidAvailable; });
+  SetMemoryRoomSource([]() -> std::optional<std::uint64_t> { return saidAvailable; });
   QClipboard* clipboard = QGuiApplication::clipboard();
   for (const Way& way : ways) {
     if (std::string(way.name) == "middle button" && !clipboard->supportsSelection()) continue;
@@ -186,7 +186,7 @@ TEST_F(EditorPaste, EveryWayOfPastingAsksForMemoryAndSaysWhenThereIsTooLittle) {
       w->close();
     }
   }
-  SetAvailableMemorySource(nullptr);
+  SetMemoryRoomSource({});
 }
 
 // The editor's text with LF line breaks, as the model below holds it.

@@ -11,9 +11,20 @@
 #include <QPointer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "app/core/available_memory.h"
+#include "app/core/progress_values.h"
+#include "app/core/write_back.h"
 #include "app/ui/frmabout.h"
 #include "app/ui/frmain.h"
 #include "app/ui/frmhelp.h"
@@ -192,15 +203,15 @@ TEST_F(MainWindow, OpeningAFifoIsRefusedWithoutWaitingForAWriter) {
   EXPECT_FALSE(w->MenuVell->isEnabled());
 }
 
-TEST_F(MainWindow, OpeningAFileAsksForTheMachinesFreeMemory) {
-  // With overcommit nothing fails when the file is opened; the machine's
-  // free memory decides beforehand. 100 KB: 3.2 MB of room.
+TEST_F(MainWindow, OpeningAFileAsksForTheRoomForMemory) {
+  // With overcommit nothing fails when the file is opened; the room for
+  // memory decides beforehand. 100 KB: 3.2 MB of room.
   Frmain* w = OpenMainWindow();
   WriteBytes(InFolder("text.txt"), std::string(100000, 'a'));
-  SetAvailableMemorySource([]() -> std::optional<std::uint64_t> { return std::uint64_t{3} << 20; });
+  SetMemoryRoomSource([]() -> std::optional<std::uint64_t> { return std::uint64_t{3} << 20; });
   dialogs.openAnswers.push_back(InFolder("text.txt"));
   w->MenuOpen_Click();
-  SetAvailableMemorySource(nullptr);
+  SetMemoryRoomSource({});
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, "文件未能打开：" + InFolder("text.txt") + "\n内存不足。");
   EXPECT_TRUE(w->RTB->document()->isEmpty());
@@ -222,42 +233,158 @@ TEST_F(MainWindow, ExitClosesWithoutAsking) {
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
-// A close request from the window system while a conversion runs, or in the
-// instant between the click and the conversion's start, stops it and closes
-// the window, with no message; the earlier pyoutput.rtf stays and nothing is
-// left beside it.
+// Holds the write-back of the document being written until the close is
+// handled, so that the document is complete and its last progress step
+// reported while the close comes, before the commit's syncs.
+std::atomic<bool> closeHandled{false};
+std::atomic<bool> syncHeld{false};
+const WriteBack::Sync systemSync = WriteBack::sync;
+int SyncAfterTheClose(int fd, off_t offset, off_t bytes, bool durable) {
+  syncHeld = true;
+  for (int i = 0; i < 1000 && !closeHandled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return systemSync(fd, offset, bytes, durable);
+}
+
+// A close request from the window system while a conversion runs, in the
+// instant between the click and the conversion's start, or after the last
+// progress step while the finished document goes to disk, stops it and
+// closes the window, with no message; the earlier pyoutput.rtf stays and
+// nothing is left beside it.
 TEST_F(MainWindow, CloseDuringAConversionStopsItAndCloses) {
   std::string text = "begin";
   for (int i = 0; i < 60000; ++i) text += "我们是中国人，银行在前面。\n";
   WriteBytes(InFolder("in.txt"), Cp936(text + "end"));
-  for (const bool midway : {false, true}) {
+  // 30,000 characters: a second-option document of 20 MB, synced at 8 MB.
+  WriteBytes(InFolder("one.txt"), Cp936("begin" + [] {
+    std::string chars;
+    for (int i = 0; i < 30000; ++i) chars += "中";
+    return chars;
+  }() + "end"));
+  enum class Moment { AtTheFirstEvents, Midway, AfterTheLastStep };
+  for (const Moment moment : {Moment::AtTheFirstEvents, Moment::Midway, Moment::AfterTheLastStep}) {
+    SCOPED_TRACE(static_cast<int>(moment));
     dialogs = {};
     QPointer<Frmain> w = OpenMainWindow();
-    dialogs.openAnswers.push_back(InFolder("in.txt"));
+    dialogs.openAnswers.push_back(InFolder(moment == Moment::AfterTheLastStep ? "one.txt" : "in.txt"));
     w->MenuOpen_Click();
+    if (moment == Moment::AfterTheLastStep) w->Option2->click();
+    const auto units = static_cast<std::uint64_t>(w->RTB->Text().size());
+    const int lastStep = ProgressValues(OutputOption::PhoneticField).At(units, units);
     WriteBytes(InFolder("pyoutput.rtf"), "earlier");
     const QStringList before = QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
     // As the window system hands it over: to the window, posted.
-    auto requestClose = [&] { QCoreApplication::postEvent(w->windowHandle(), new QCloseEvent); };
+    auto requestClose = [&] {
+      QCoreApplication::postEvent(w->windowHandle(), new QCloseEvent);
+      QMetaObject::invokeMethod(w, [] { closeHandled = true; }, Qt::QueuedConnection);
+    };
+    closeHandled = syncHeld = false;
+    if (moment == Moment::AfterTheLastStep) WriteBack::sync = SyncAfterTheClose;
     float highest = 0;
     bool posted = false;
     QObject::connect(w->PB1, &QProgressBar::valueChanged, w, [&](int) {
       highest = std::max(highest, w->PB1->Value());
-      if (midway && !posted && w->PB1->Value() > 1) {
+      const bool now = moment == Moment::Midway ? w->PB1->Value() > 1
+                       : moment == Moment::AfterTheLastStep ? w->PB1->Value() >= lastStep
+                                                            : false;
+      if (now && !posted) {
         posted = true;
         requestClose();
       }
     });
-    if (!midway) QTimer::singleShot(0, w, requestClose);  // runs at the first events
+    if (moment == Moment::AtTheFirstEvents) QTimer::singleShot(0, w, requestClose);
     w->MenuVell_Click();
+    WriteBack::sync = systemSync;
     Settle();
-    EXPECT_TRUE(w.isNull()) << midway;
-    EXPECT_TRUE(dialogs.messages.empty()) << midway;
-    EXPECT_TRUE(ReadBytes(InFolder("pyoutput.rtf")) == "earlier") << midway;
-    EXPECT_EQ(QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before) << midway;
-    EXPECT_EQ(posted, midway);
-    EXPECT_LT(highest, 168000) << midway;
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(ReadBytes(InFolder("pyoutput.rtf")) == "earlier");
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
+    EXPECT_EQ(posted, moment != Moment::AtTheFirstEvents);
+    EXPECT_LT(highest, 168000);
+    if (moment == Moment::AfterTheLastStep) EXPECT_TRUE(syncHeld);
   }
+}
+
+// A FIFO whose reader opened it and reads nothing, as pyoutput.rtf or as the
+// file save-as writes: once the FIFO is full the command waits on the
+// reader, and a close then is acted on at once, not when (or if) the
+// reader reads.
+TEST_F(MainWindow, CloseWhileAFifoReaderReadsNothingIsActedOnAtOnce) {
+  std::string text = "begin";
+  for (int i = 0; i < 20000; ++i) text += "我们是中国人，银行在前面。\n";
+  WriteBytes(InFolder("in.txt"), Cp936(text + "end"));
+  for (const bool saveAs : {false, true}) {
+    SCOPED_TRACE(saveAs ? "save-as" : "replace");
+    dialogs = {};
+    QPointer<Frmain> w = OpenMainWindow();
+    dialogs.openAnswers.push_back(InFolder("in.txt"));
+    w->MenuOpen_Click();
+    const QString path = InFolder(saveAs ? "saved.rtf" : "pyoutput.rtf");
+    const QByteArray fifo = QFile::encodeName(path);
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
+
+    QElapsedTimer sinceClose;
+    QTimer full;
+    QObject::connect(&full, &QTimer::timeout, [&] {
+      int queued = 0;
+      if (sinceClose.isValid() || ::ioctl(reader, FIONREAD, &queued) != 0 || queued < capacity) return;
+      sinceClose.start();
+      QCoreApplication::postEvent(w->windowHandle(), new QCloseEvent);
+    });
+    full.start(5);
+    // Should the close wait for the reader, the reader starts after 10 s,
+    // so that the test ends.
+    std::atomic<bool> returned{false};
+    std::thread lateReader([&] {
+      const auto start = std::chrono::steady_clock::now();
+      while (!returned && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      char buffer[1 << 16];
+      for (pollfd p{reader, POLLIN, 0}; !returned && ::poll(&p, 1, 100) >= 0;)
+        if (p.revents && ::read(reader, buffer, sizeof buffer) == 0) break;
+    });
+    if (saveAs) {
+      w->OutText = ConvertedDocument(std::string(1 << 20, 'x'));
+      dialogs.saveAnswers.push_back(path);
+      w->MenuSave_Click();
+    } else {
+      w->MenuVell_Click();
+    }
+    const qint64 waited = sinceClose.isValid() ? sinceClose.elapsed() : -1;
+    returned = true;
+    lateReader.join();
+    full.stop();
+    ::close(reader);
+    Settle();
+    ASSERT_GE(waited, 0) << "the FIFO never filled";
+    EXPECT_LT(waited, 1000);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(dialogs.messages.empty());
+  }
+}
+
+// A close asked while save-as writes a file (here: waiting in the queue as
+// the save starts) is taken just before the file would replace the earlier
+// one: the earlier file stays, nothing is left beside it, and the window
+// closes with no message.
+TEST_F(MainWindow, CloseDuringSaveAsKeepsTheEarlierFile) {
+  QPointer<Frmain> w = OpenMainWindow();
+  w->OutText = ConvertedDocument(std::string("new document"));
+  WriteBytes(InFolder("saved.rtf"), "earlier");
+  const QStringList before = QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+  dialogs.saveAnswers.push_back(InFolder("saved.rtf"));
+  QCoreApplication::postEvent(w->windowHandle(), new QCloseEvent);
+  w->MenuSave_Click();
+  const bool closedAtOnce = w.isNull() || !w->isVisible();
+  Settle();
+  EXPECT_TRUE(closedAtOnce);
+  EXPECT_TRUE(w.isNull());
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(ReadBytes(InFolder("saved.rtf")), "earlier");
+  EXPECT_EQ(QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
 }
 
 TEST_F(MainWindow, HelpIsOneModelessWindowNotReloadedWhileOpen) {

@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "app/core/available_memory.h"
 #include "app/ui/frmain.h"
+#include "app/ui/mod_parameter.h"
 #include "platform/forms.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_test_support.h"
@@ -176,6 +178,29 @@ TEST_F(OutOfMemory, ConvertingTheEditorsText) {
                  ("内存不足，转换未能完成。\n" + path + " 保持原样。|editor kept, result kept").toStdString());
 }
 
+// pyoutput.rtf cannot be written: the document is built again in memory
+// only while the room for it counts the address space left, so under every
+// limit it is refused with the message that says what to do, never taken
+// until memory runs out.
+TEST_F(OutOfMemory, KeepingTheResultInMemory) {
+  ui::OutputDir = (Folder() + "/no such folder").toStdU16String();
+  Open(LongText(), "long.txt");
+  const QString path = QDir::toNativeSeparators(Folder() + "/no such folder/pyoutput.rtf");
+  const std::string refused = ("内存不足，转换未能完成。\n" + path + " 保持原样。|result kept").toStdString();
+  bool sawNotKept = false;
+  for (const std::uint64_t room : kRoomsMiB) {
+    const std::string said = InChild(room << 20, [&] { w->MenuVell_Click(); }, [&] {
+      return Messages() + (w->OutText.Text() == earlierResult ? "result kept" : "result changed");
+    });
+    const bool notKept = said.starts_with(("输出文件未能写入：" + path).toStdString()) &&
+                         said.find("本机内存放不下，所以没有保留。") != std::string::npos &&
+                         said.ends_with("|result kept");
+    EXPECT_TRUE(notKept || said == refused) << room << " MiB of room: " << said;
+    sawNotKept = sawNotKept || notKept;
+  }
+  EXPECT_TRUE(sawNotKept);
+}
+
 TEST_F(OutOfMemory, SavingTheResult) {
   Open(LongText(), "long.txt");
   w->MenuVell_Click();
@@ -196,19 +221,30 @@ TEST_F(OutOfMemory, SavingTheResult) {
       ("文件未能保存：" + InFolder("saved.rtf") + "\n内存不足。|result kept, file kept").toStdString());
 }
 
+// The copy's check counts the address space left, so under each limit here
+// the copy is refused beforehand, pointing to save-as. Where the room cannot
+// be told, the copy is tried, and memory running out ends in a message.
 TEST_F(OutOfMemory, CopyingTheResult) {
   Open(LongText(), "long.txt");
   w->MenuVell_Click();
   const std::uint64_t result = w->OutText.size();
   dialogs = {};
-  ExpectEndsWell([&] { w->CmdCopy_Click(); },
-                 [&] {
-                   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-                   const auto copied = static_cast<std::uint64_t>(data ? data->data("text/plain").size() : 0);
-                   return Messages() + (w->OutText.size() == result ? "result kept, " : "result changed, ") +
-                          (copied == result ? "copied" : copied == 0 ? "clipboard empty" : "part copied");
-                 },
-                 "result kept, copied", "内存不足，转换结果未能复制到剪贴板。|result kept, clipboard empty");
+  const auto report = [&] {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const auto copied = static_cast<std::uint64_t>(data ? data->data("text/plain").size() : 0);
+    std::string said = Messages();
+    if (said.starts_with("转换结果有 ") && said.ends_with("“另存为...”可以把同一份文档写入文件。|"))
+      said = "points to save-as|";
+    return said + (w->OutText.size() == result ? "result kept, " : "result changed, ") +
+           (copied == result ? "copied" : copied == 0 ? "clipboard empty" : "part copied");
+  };
+  for (const std::uint64_t room : kRoomsMiB)
+    EXPECT_EQ(InChild(room << 20, [&] { w->CmdCopy_Click(); }, report), "points to save-as|result kept, clipboard empty")
+        << room << " MiB of room";
+
+  SetMemoryRoomSource([] { return std::optional<std::uint64_t>(); });
+  ExpectEndsWell([&] { w->CmdCopy_Click(); }, report, "result kept, copied",
+                 "内存不足，转换结果未能复制到剪贴板。|result kept, clipboard empty");
 }
 
 TEST_F(OutOfMemory, CopyingAndPastingInTheEditor) {

@@ -1,5 +1,7 @@
 #include "tests/ui/ui_test_support.h"
 
+#include "app/core/available_memory.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -72,6 +74,7 @@ void UiTest::TearDown() {
   platform::SetDialogs(nullptr);
   platform::SetProgramFolder({});
   ui::OutputDir.clear();
+  SetMemoryRoomSource({});  // a test's own, which may hold its locals
 }
 
 QString UiTest::InFolder(const QString& name) const { return Folder() + u'/' + name; }
