@@ -1,5 +1,6 @@
-// Keeps a whole document in memory, but only while there is room for it: the document's size is known only once it has been converted, so the
-// room is looked at before each block of it is taken. The blocks are never
+// Keeps a whole document in memory, but only while there is room for it:
+// the document's size is known only once it has been converted, so the room
+// is looked at before each block of it is taken. The blocks are never
 // moved or joined, so the document takes its own size and at most one
 // block's unused room.
 #pragma once

@@ -366,10 +366,13 @@ void Frmain::MenuVell_Click() {
           haveResult = true;
           kept = QStringLiteral("\n转换结果仍可复制到剪贴板或另存为文件。");
         } catch (const FittingStringSink::DoesNotFit& room) {
-          kept = QStringLiteral("\n转换结果超过 %1 MB，本机内存放不下，所以没有保留。\n"
+          // Refused before its first block, the result has no size to tell.
+          const QString size = room.held == 0 ? QStringLiteral("转换结果")
+                                              : QStringLiteral("转换结果超过 %1 MB，").arg(MegabytesOf(room.held));
+          kept = QStringLiteral("\n%1本机内存放不下，所以没有保留。\n"
                                 "可以腾出磁盘空间，或在 data/sysset.dat 的第 2 行指定另一个输出文件夹，"
                                 "再替换一次；也可以缩短文本。")
-                     .arg(MegabytesOf(room.held));
+                     .arg(size);
         } catch (const std::bad_alloc&) {
           kept = QStringLiteral("\n内存不足，转换结果未能保留。");
         }

@@ -546,10 +546,17 @@ TEST_F(Commands, DocumentKeptInMemoryOnlyWhereItFits) {
   EXPECT_EQ(w->OutText.Text(), u"earlier");
   EXPECT_TRUE(w->MenuVell->isEnabled());
 
-  SetMemoryRoomSource([] { return std::optional<std::uint64_t>(); });
+  // No room for the first block: no size to tell.
+  SetMemoryRoomSource([] { return std::optional<std::uint64_t>(FittingStringSink::kRoomLeft); });
   w->MenuVell_Click();
   ASSERT_EQ(dialogs.messages.size(), 2u);
-  EXPECT_TRUE(dialogs.messages[1].text.endsWith(QStringLiteral("转换结果仍可复制到剪贴板或另存为文件。")));
+  EXPECT_TRUE(dialogs.messages[1].text.contains(QStringLiteral("\n转换结果本机内存放不下，所以没有保留。\n")))
+      << dialogs.messages[1].text.toStdString();
+
+  SetMemoryRoomSource([] { return std::optional<std::uint64_t>(); });
+  w->MenuVell_Click();
+  ASSERT_EQ(dialogs.messages.size(), 3u);
+  EXPECT_TRUE(dialogs.messages[2].text.endsWith(QStringLiteral("转换结果仍可复制到剪贴板或另存为文件。")));
   EXPECT_GT(w->OutText.size(), FittingStringSink::kBlockSize);
   EXPECT_EQ(w->OutText.Text(), Convert(LoadedTable(), U(text + "end"), OutputOption::PhoneticField));
 }
