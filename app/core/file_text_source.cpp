@@ -31,7 +31,10 @@ FileTextSource::FileTextSource(const std::filesystem::path& path, Encoding encod
     if (encoding_ == TextEncoding::kCodePage936) cp936_ = std::make_unique<Cp936Decoder>();
     return;
   }
-  error_ = FileErrorReason(errno);
+  const int failure = errno;
+  struct stat standing {};
+  const bool socket = failure == ENXIO && ::stat(path.c_str(), &standing) == 0 && S_ISSOCK(standing.st_mode);
+  error_ = socket ? SocketReason() : FileErrorReason(failure);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   ended_ = true;

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 #include <unistd.h>
@@ -49,18 +51,26 @@ std::string Shell(const std::string& command) { return RunShell(command).output;
 TEST(ConvertTool, InputItCannotReadIsReportedWithItsReason) {
   const quillet::testing::TemporaryFolder folder("quillet-convert-tool");
   const std::filesystem::path& dir = folder.Path();
+  const std::string socketPath = (dir / "socket").string();
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   const struct {
     std::string input;
     std::string reason;
   } cases[] = {
       {dir.string(), "这是一个文件夹，不是文件。"},
       {(dir / "missing.txt").string(), "文件或文件夹不存在。"},
+      {socketPath, "这是一个套接字，不是文件，不能读取。"},
   };
   for (const auto& c : cases) {
     const Outcome outcome = RunConverter("--option 2 '" + c.input + "' '" + (dir / "out.rtf").string() + "'");
     EXPECT_EQ(outcome.status, 1) << c.input;
     EXPECT_EQ(outcome.output, "quillet-convert: cannot read " + c.input + ": " + c.reason + "\n");
   }
+  ::close(listening);
   EXPECT_FALSE(std::filesystem::exists(dir / "out.rtf"));
   EXPECT_EQ(RunConverter("--option 3 a b").status, 2);
 }
