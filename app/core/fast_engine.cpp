@@ -28,9 +28,11 @@ namespace {
 
 constexpr std::size_t kUnits = 0x10000;
 
-// The documents of converted stretches that wait to be joined hold no more
-// than this between them (but for the one the joiner waits for): a stretch
-// of the second option can make megabytes.
+// Once the documents of converted stretches that wait to be joined hold
+// this much, no worker takes a new stretch but the one the joiner waits for
+// (a stretch of the second option can make megabytes). The stretches being
+// converted then still land: the wait can reach this plus one stretch's
+// document per worker.
 constexpr std::size_t kWaitingBytes = 16 << 20;
 // A stretch's buffers larger than this are given back once it is joined,
 // rather than kept for the next stretch in its slot: the slots keep at most

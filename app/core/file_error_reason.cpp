@@ -45,4 +45,6 @@ std::string InputIsOutputReason() { return "输出和输入是同一个文件，
 
 std::string NoReaderReason() { return "这是一个命名管道，现在没有程序读取它，所以没有写入。"; }
 
+std::string SocketReason() { return "这是一个套接字，不是文件，不能读取。"; }
+
 }  // namespace quillet

@@ -31,4 +31,7 @@ std::string InputIsOutputReason();
 // Why nothing is written into a FIFO that no program reads.
 std::string NoReaderReason();
 
+// Why a socket is not read as a text file (opening one fails with ENXIO).
+std::string SocketReason();
+
 }  // namespace quillet

@@ -31,7 +31,10 @@ FileTextSource::FileTextSource(const std::filesystem::path& path, Encoding encod
     if (encoding_ == TextEncoding::kCodePage936) cp936_ = std::make_unique<Cp936Decoder>();
     return;
   }
-  error_ = FileErrorReason(errno);
+  const int failure = errno;
+  struct stat standing {};
+  const bool socket = failure == ENXIO && ::stat(path.c_str(), &standing) == 0 && S_ISSOCK(standing.st_mode);
+  error_ = socket ? SocketReason() : FileErrorReason(failure);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   ended_ = true;
@@ -43,26 +46,37 @@ FileTextSource::~FileTextSource() {
 
 bool FileTextSource::ChooseByRule() {
   TextEncodingSniffer sniffer;
-  // A regular file is read through once; anything else (a pipe, a device,
-  // which may seek and still never end: /dev/zero) is held until the
-  // verdict settles, within kUnsettledBytes.
+  // A regular file is read through once, to its end, so that the second
+  // read can be compared with the first as a whole; anything else (a pipe,
+  // a device, which may seek and still never end: /dev/zero) is held until
+  // the verdict settles, within kUnsettledBytes.
   const bool again = versioned_ && ::lseek(fd_, 0, SEEK_CUR) >= 0;
+  if (again) {
+    firstRead_ = std::make_unique<DocumentChecksum>();
+    secondRead_ = std::make_unique<DocumentChecksum>();
+  }
   std::size_t seen = 0;
-  while (!sniffer.Settled() && (again || seen < kUnsettledBytes)) {
+  while (again || (!sniffer.Settled() && seen < kUnsettledBytes)) {
     const ssize_t n = ::read(fd_, block_.data(), block_.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) break;
-    sniffer.Feed(std::string_view(block_.data(), static_cast<std::size_t>(n)));
-    seen += static_cast<std::size_t>(n);
-    if (!again) held_.append(block_.data(), static_cast<std::size_t>(n));
+    const std::string_view bytes(block_.data(), static_cast<std::size_t>(n));
+    if (!sniffer.Settled()) sniffer.Feed(bytes);
+    seen += bytes.size();
+    if (again) firstRead_->Add(bytes);
+    else held_.append(bytes);
   }
   encoding_ = sniffer.Verdict();
   return !again || ::lseek(fd_, 0, SEEK_SET) == 0;
 }
 
 ssize_t FileTextSource::ReadBlock() {
-  if (heldAt_ == held_.size()) return ::read(fd_, block_.data(), block_.size());
+  if (heldAt_ == held_.size()) {
+    const ssize_t n = ::read(fd_, block_.data(), block_.size());
+    if (n > 0 && secondRead_) secondRead_->Add(std::string_view(block_.data(), static_cast<std::size_t>(n)));
+    return n;
+  }
   const std::size_t n = held_.copy(block_.data(), block_.size(), heldAt_);
   heldAt_ += n;
   if (heldAt_ == held_.size()) {
@@ -80,6 +94,8 @@ void FileTextSource::CheckUnchanged() const {
   // can a write that keeps the size, within one tick, go unseen.
   if (now.st_dev != opened_.st_dev || now.st_ino != opened_.st_ino || now.st_size != opened_.st_size ||
       !SameTime(now.st_mtim, opened_.st_mtim) || !SameTime(now.st_ctim, opened_.st_ctim))
+    throw InputReadError(kInputChangedReason);
+  if (firstRead_ && firstRead_->Value() != secondRead_->Value())
     throw InputReadError(kInputChangedReason);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/core/codepage936.h"
+#include "app/core/document_checksum.h"
 #include "app/core/line_breaks.h"
 #include "app/core/text_encoding.h"
 #include "app/core/text_source.h"
@@ -57,7 +58,8 @@ class FileTextSource : public TextSource {
   // The text of the next block or blocks, decoded as a whole file is decoded
   // (bad bytes become U+FFFD), line breaks CR LF. Throws InputReadError when
   // the file cannot be read on, and, at its end, when a regular file is not
-  // the version it was when opened (kInputChangedReason).
+  // the version it was when opened, or a file read twice gave other bytes
+  // the second time (kInputChangedReason).
   bool Read(std::u16string& into) override;
 
  private:
@@ -66,7 +68,8 @@ class FileTextSource : public TextSource {
   bool ChooseByRule();
   // The next bytes of the file into block_: held ones first.
   ssize_t ReadBlock();
-  // Throws InputReadError unless the file is still the version opened.
+  // Throws InputReadError unless the file is still the version opened and
+  // gave, read twice, the same bytes both times.
   void CheckUnchanged() const;
 
   int fd_ = -1;
@@ -74,6 +77,11 @@ class FileTextSource : public TextSource {
   // opened; nothing to compare for a pipe or a device.
   bool versioned_ = false;
   struct stat opened_ {};
+  // A file read through to choose its encoding is read again to be
+  // converted: a write through a mapping made before the run moves none of
+  // its times, so the two reads are compared.
+  std::unique_ptr<DocumentChecksum> firstRead_;
+  std::unique_ptr<DocumentChecksum> secondRead_;
   bool ended_ = false;
   std::string error_;
   TextEncoding encoding_ = TextEncoding::kCodePage936;

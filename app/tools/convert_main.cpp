@@ -5,6 +5,9 @@
 // 936); --utf8 reads it as UTF-8 whatever it holds. A regular file that
 // changes while it is read is refused before the output is put in place.
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <csignal>
@@ -39,6 +42,15 @@ int main(int argc, char** argv) {
     if (::fcntl(stream, F_GETFD) < 0 && ::open("/dev/null", O_PATH | O_CLOEXEC) < 0) return 1;
   // A file size limit is reported as a failed write, not a killed process.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Under an address-space limit every thread allocates from one heap. An
+  // arena of a thread's own reserves 64 MiB of address space (128 MiB while
+  // it is made), and a thread whose arena cannot be made maps every
+  // allocation on its own, so a limit that let more threads start failed
+  // where a lower one converted. Without a limit the arenas stay: threads
+  // sharing one wait on its lock (the novel took twice the time).
+  rlimit addressSpace{};
+  if (::getrlimit(RLIMIT_AS, &addressSpace) == 0 && addressSpace.rlim_cur != RLIM_INFINITY)
+    ::mallopt(M_ARENA_MAX, 1);
   int option = 0;
   bool utf8 = false;
   const char* paths[2] = {nullptr, nullptr};
@@ -56,6 +68,18 @@ int main(int argc, char** argv) {
     }
   }
   if (option <= 0 || pathCount != 2) return Usage();
+  // With too little memory left for libstdc++ to set aside its emergency
+  // buffer at start, not even std::bad_alloc could be thrown and the process
+  // would abort: a run needs far more than this anyway. Mapped, not taken
+  // from malloc, whose thresholds a freed large block would raise.
+  constexpr std::size_t kRoomToStart = 1 << 20;
+  void* room = ::mmap(nullptr, kRoomToStart, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (room != MAP_FAILED) {
+    ::munmap(room, kRoomToStart);
+  } else {
+    std::fprintf(stderr, "quillet-convert: cannot write %s: %s\n", paths[1], quillet::FileErrorReason(ENOMEM).c_str());
+    return 1;
+  }
 
   const auto outputOption =
       option == 1 ? quillet::OutputOption::PinyinFont : quillet::OutputOption::PhoneticField;
@@ -63,17 +87,24 @@ int main(int argc, char** argv) {
   std::string error;
   try {
     // The table and the conversion are built while the input's encoding is
-    // chosen (which may read it through once) and the output file made ready.
+    // chosen (which may read it through once) and the output file made ready,
+    // or here, once it is ready, when no thread can be started.
     quillet::DictionaryTable table;
     std::exception_ptr buildFailure;
-    std::jthread build([&] {
+    auto buildTable = [&] {
       try {
         quillet::LoadDictionary(table);
         quillet::PrepareConversion(table, outputOption);
       } catch (...) {
         buildFailure = std::current_exception();
       }
-    });
+    };
+    std::jthread build;
+    try {
+      build = std::jthread(buildTable);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
     quillet::FileTextSource source(paths[0], utf8 ? quillet::FileTextSource::Encoding::kUtf8
                                                   : quillet::FileTextSource::Encoding::kByRule);
     if (!source.Error().empty()) {
@@ -81,7 +112,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     error = quillet::WriteOutputFile(paths[1], [&](quillet::DocumentSink& sink) {
-      build.join();
+      if (build.joinable()) build.join();
+      else buildTable();
       if (buildFailure) std::rethrow_exception(buildFailure);
       quillet::Convert(table, source, outputOption, sink);
     }, nullptr, quillet::FileReplacement::NoReader::Wait, nullptr, &source.Opened());

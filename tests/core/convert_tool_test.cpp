@@ -2,8 +2,11 @@
 // it cannot do its job.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 #include <unistd.h>
@@ -48,18 +51,26 @@ std::string Shell(const std::string& command) { return RunShell(command).output;
 TEST(ConvertTool, InputItCannotReadIsReportedWithItsReason) {
   const quillet::testing::TemporaryFolder folder("quillet-convert-tool");
   const std::filesystem::path& dir = folder.Path();
+  const std::string socketPath = (dir / "socket").string();
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   const struct {
     std::string input;
     std::string reason;
   } cases[] = {
       {dir.string(), "这是一个文件夹，不是文件。"},
       {(dir / "missing.txt").string(), "文件或文件夹不存在。"},
+      {socketPath, "这是一个套接字，不是文件，不能读取。"},
   };
   for (const auto& c : cases) {
     const Outcome outcome = RunConverter("--option 2 '" + c.input + "' '" + (dir / "out.rtf").string() + "'");
     EXPECT_EQ(outcome.status, 1) << c.input;
     EXPECT_EQ(outcome.output, "quillet-convert: cannot read " + c.input + ": " + c.reason + "\n");
   }
+  ::close(listening);
   EXPECT_FALSE(std::filesystem::exists(dir / "out.rtf"));
   EXPECT_EQ(RunConverter("--option 3 a b").status, 2);
 }
@@ -140,33 +151,53 @@ TEST(ConvertTool, MemoryRunningOutIsReportedAndKeepsTheEarlierFile) {
 }
 
 // An input changed after its encoding was chosen is refused at the end of
-// the run. The output is a FIFO, which the converter opens only once the
-// encoding is chosen; its document is many times what it holds in memory,
-// so it cannot read its input to the end before the FIFO is read. The
-// change falls between the two reads without a race.
+// the run: appended to, or written through a shared mapping made before the
+// run, which moves none of its times. The output is a FIFO, which the
+// converter opens only once the encoding is chosen; its document is many
+// times what it holds in memory, so it cannot read its input to the end
+// before the FIFO is read. The change falls between the two reads without a
+// race.
 TEST(ConvertTool, AnInputChangedDuringTheRunIsRefused) {
   namespace fs = std::filesystem;
-  const quillet::testing::TemporaryFolder folder("quillet-convert-changed");
-  const fs::path input = folder / "in.txt";
-  const fs::path fifo = folder / "out.rtf";
   std::string text;
   for (int i = 0; i < 230000; ++i) text += "\xE4\xB8\xAD\xE6\x96\x87\xE7\x9A\x84\xE6\x8B\xBC\xE9\x9F\xB3\xE3\x80\x82\n";
-  std::ofstream(input, std::ios::binary) << text;  // 4 MB of 中文的拼音。 in UTF-8
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  Outcome outcome{-1, {}};
-  std::thread run([&] {
-    outcome = RunConverter("--option 1 '" + input.string() + "' '" + fifo.string() + "'");
-    ::close(::open(fifo.c_str(), O_RDWR | O_CLOEXEC));  // lets the reader below on if it never opened
-  });
-  const int document = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
-  std::ofstream(input, std::ios::app | std::ios::binary) << "\xD6\xD0\xCE\xC4";  // 中文 in code page 936
-  char buffer[1 << 16];
-  while (document >= 0 && ::read(document, buffer, sizeof buffer) > 0) {
+  // 4 MB of 中文的拼音。 in UTF-8, then 中文， in code page 936 after or over
+  // its first characters.
+  const std::string codePage = "\xD6\xD0\xCE\xC4\xA3\xAC";
+  for (const bool mapped : {false, true}) {
+    SCOPED_TRACE(mapped ? "through a mapping" : "appended");
+    const quillet::testing::TemporaryFolder folder("quillet-convert-changed");
+    const fs::path input = folder / "in.txt";
+    const fs::path fifo = folder / "out.rtf";
+    std::ofstream(input, std::ios::binary) << text;
+    char* mapping = nullptr;
+    if (mapped) {
+      const int fd = ::open(input.c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      void* at = ::mmap(nullptr, text.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+      ::close(fd);
+      ASSERT_NE(at, MAP_FAILED);
+      mapping = static_cast<char*>(at);
+      mapping[0] = text[0];  // written once before the run, and so writable
+    }
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Outcome outcome{-1, {}};
+    std::thread run([&] {
+      outcome = RunConverter("--option 1 '" + input.string() + "' '" + fifo.string() + "'");
+      ::close(::open(fifo.c_str(), O_RDWR | O_CLOEXEC));  // lets the reader below on if it never opened
+    });
+    const int document = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    if (mapped) codePage.copy(mapping, codePage.size());
+    else std::ofstream(input, std::ios::app | std::ios::binary) << codePage;
+    char buffer[1 << 16];
+    while (document >= 0 && ::read(document, buffer, sizeof buffer) > 0) {
+    }
+    if (document >= 0) ::close(document);
+    run.join();
+    if (mapping) ::munmap(mapping, text.size());
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.output, "quillet-convert: cannot read " + input.string() + ": 输入文件在转换时被改动了，请再转换一次。\n");
   }
-  if (document >= 0) ::close(document);
-  run.join();
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.output, "quillet-convert: cannot read " + input.string() + ": 输入文件在转换时被改动了，请再转换一次。\n");
 }
 
 // A folder of the test's own, with paths as the shell is given them.

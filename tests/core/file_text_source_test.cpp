@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,6 +170,45 @@ TEST(FileTextSourceChanges, AFileChangedWhileReadIsRefused) {
     } catch (const InputReadError& error) {
       EXPECT_STREQ(error.what(), kInputChangedReason);
     }
+  }
+}
+
+// A write through a shared mapping made before the file was opened moves
+// none of its times (its pages are writable already): where the file is read
+// twice, the two reads are compared, wherever the change falls, also past the
+// bytes that settled the encoding.
+TEST(FileTextSourceChanges, AChangeThroughAnEarlierMappingIsRefused) {
+  const struct {
+    const char* what;
+    std::string before;
+    std::size_t at;  // where the change is written
+    std::string change;
+  } cases[] = {
+      {"UTF-8 turned into code page 936 of the same size", "\xE4\xB8\xAD\xE6\x96\x87\r\n", 0, "\xD6\xD0\xCE\xC4\xA3\xAC"},
+      {"code page 936 changed after the byte that settled it", "\xD6\xD0\xA3\xAC" "abcdef", 8, "xy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::TemporaryFolder folder("quillet-source");
+    const fs::path path = folder.Path() / "in.txt";
+    WriteFile(path, c.before);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    void* mapped = ::mmap(nullptr, c.before.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char* bytes = static_cast<char*>(mapped);
+    bytes[0] = c.before[0];  // the page is written once before, and so writable
+    FileTextSource source(path, FileTextSource::Encoding::kByRule, 2);
+    ASSERT_EQ(source.Error(), "");
+    c.change.copy(bytes + c.at, c.change.size());
+    try {
+      Drain(source);
+      ADD_FAILURE() << "read to the end";
+    } catch (const InputReadError& error) {
+      EXPECT_STREQ(error.what(), kInputChangedReason);
+    }
+    ::munmap(mapped, c.before.size());
   }
 }
 
