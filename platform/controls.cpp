@@ -209,10 +209,12 @@ void RichTextBox::WatchDocument() {
 
 void RichTextBox::MendAfterControlEdit(int position, int, int added) {
   // Every edit made by the text control (typing, Backspace, Delete, cut, a
-  // drag moving text away) leaves the piece borders as they must be; undo
-  // and redo bring back the borders they stored. The control makes no
-  // paragraph border of its own: Enter and pastes come here, an edit block
-  // of the control around them only holds back this call.
+  // drag moving text to another window) leaves the piece borders as they
+  // must be; undo and redo bring back the borders they stored. The control
+  // makes no paragraph border of its own, and each of its edits takes text
+  // out and puts text in at one place: Enter, pastes, drops and input
+  // methods are edited by the box itself, an edit block of the control
+  // around them only holds back this call.
   if (ownEdit_) return;
   const OwnEdit own(ownEdit_);
   MendAfterEdit(document(), position, position + added, false, true);
@@ -236,13 +238,7 @@ void RichTextBox::InsertText(const QString& text) {
   QTextCursor cursor = textCursor();
   const OwnEdit own(ownEdit_);
   cursor.beginEditBlock();
-  const int start = cursor.selectionStart();
-  if (cursor.hasSelection()) {
-    cursor.removeSelectedText();
-    MendAfterEdit(document(), start, start, false, false);
-  }
-  cursor.insertText(text);
-  MendAfterEdit(document(), start, cursor.position(), true, false);
+  ReplaceSelection(cursor, text);
   cursor.endEditBlock();
   setTextCursor(cursor);
   ensureCursorVisible();
@@ -255,12 +251,6 @@ void RichTextBox::insertFromMimeData(const QMimeData* source) {
   QString text;
   try {
     text = source->text();
-    // Text dragged within the box has been taken out of it already: it
-    // goes back in whatever the room, so that a move never loses it.
-    if (movingWithin_) {
-      InsertText(text);
-      return;
-    }
   } catch (const std::bad_alloc&) {
     emit PasteRefused();
     return;
@@ -268,10 +258,44 @@ void RichTextBox::insertFromMimeData(const QMimeData* source) {
   PasteText(text);
 }
 
+bool RichTextBox::DraggedFromHere(const QDropEvent& event) const {
+  return event.source() == this || event.source() == viewport();
+}
+
 void RichTextBox::dropEvent(QDropEvent* event) {
-  movingWithin_ = (event->source() == this || event->source() == viewport()) && event->dropAction() == Qt::MoveAction;
-  QTextEdit::dropEvent(event);
-  movingWithin_ = false;
+  if (isReadOnly() || !canInsertFromMimeData(event->mimeData()) || !DraggedFromHere(*event) ||
+      event->dropAction() != Qt::MoveAction) {
+    QTextEdit::dropEvent(event);
+    return;
+  }
+  // The drag's caret and scrolling end as when it leaves the box.
+  QDragLeaveEvent leave;
+  QTextEdit::dragLeaveEvent(&leave);
+  try {
+    MoveSelection(cursorForPosition(event->position().toPoint()).position());
+  } catch (const std::bad_alloc&) {
+    emit PasteRefused();
+  }
+  event->setDropAction(Qt::MoveAction);
+  event->accept();
+}
+
+void RichTextBox::MoveSelection(int at) {
+  QTextCursor source = textCursor();
+  if (!source.hasSelection() || (at >= source.selectionStart() && at <= source.selectionEnd())) return;
+  const QString text = SelText();
+  const OwnEdit own(ownEdit_);
+  QTextCursor target(document());
+  target.setPosition(at);
+  // One undo step, each half mended as an edit of its own. In first, out
+  // after: memory running out on the way leaves the text twice, never loses
+  // it; a move takes no more room, so no check refuses it.
+  target.beginEditBlock();
+  ReplaceSelection(target, text);
+  ReplaceSelection(source, QString());
+  target.endEditBlock();
+  setTextCursor(target);
+  ensureCursorVisible();
 }
 
 QMimeData* RichTextBox::createMimeDataFromSelection() const {
@@ -399,26 +423,52 @@ void RichTextBox::BreakLine() {
 }
 
 void RichTextBox::inputMethodEvent(QInputMethodEvent* event) {
-  // A committed text that holds line breaks goes in as a paste does, so
-  // that its breaks stay line breaks inside a long line's piece.
-  // The text it replaces goes first, as the control would remove it, and
-  // what is still being composed follows as the control would show it.
+  // What an input method changes in the text (the selection it replaces,
+  // the text it commits) is done here, each part mended exactly: the
+  // control would report it as one change that spans the whole paragraph
+  // it shows the composed text in, and the borders inside it could not be
+  // told apart. What is still being composed then goes to the control,
+  // which only shows it.
+  QTextCursor cursor = textCursor();
   const QString commit = event->commitString();
-  const bool breaks = commit.contains(u'\n') || commit.contains(u'\r') || commit.contains(QChar(QChar::ParagraphSeparator));
-  if (!breaks || isReadOnly()) {
+  const bool replaces = !commit.isEmpty() || event->replacementLength() > 0;
+  const bool composes = event->preeditString() != cursor.block().layout()->preeditAreaText();
+  if (isReadOnly() || !(replaces || (composes && cursor.hasSelection()))) {
     QTextEdit::inputMethodEvent(event);
     return;
   }
-  if (event->replacementLength() > 0) {
-    QTextCursor replaced = textCursor();
-    const int at = replaced.position() + event->replacementStart();
-    replaced.setPosition(std::max(0, at));
-    replaced.setPosition(std::max(0, at + event->replacementLength()), QTextCursor::KeepAnchor);
-    setTextCursor(replaced);
+  // A commit that holds line breaks goes in as a paste does.
+  const bool breaks = commit.contains(u'\n') || commit.contains(u'\r') || commit.contains(QChar(QChar::ParagraphSeparator));
+  bool refused = breaks && pasteFits_ && !pasteFits_(commit.size());
+  if (!refused) {
+    try {
+      const OwnEdit own(ownEdit_);
+      cursor.beginEditBlock();
+      // What was being composed goes first, as the control clears it, before
+      // a cut could leave it shown in another piece.
+      QTextLayout* composed = cursor.block().layout();
+      if (!composed->preeditAreaText().isEmpty()) composed->setPreeditArea(-1, QString());
+      ReplaceSelection(cursor, QString());
+      if (replaces) {
+        const int end = document()->characterCount() - 1;
+        // The replaced text lies around the caret, as the control takes it.
+        const int at = cursor.position() + event->replacementStart();
+        cursor.setPosition(std::clamp(at, 0, end));
+        cursor.setPosition(std::clamp(at + event->replacementLength(), 0, end), QTextCursor::KeepAnchor);
+        ReplaceSelection(cursor, commit);
+      }
+      cursor.endEditBlock();
+      setTextCursor(cursor);
+    } catch (const std::bad_alloc&) {
+      refused = true;
+    }
   }
-  PasteText(commit);
-  QInputMethodEvent composing(event->preeditString(), event->attributes());
-  QTextEdit::inputMethodEvent(&composing);
+  if (refused) emit PasteRefused();
+  // A refused commit leaves the selection; the control would remove it.
+  if (!refused || !textCursor().hasSelection()) {
+    QInputMethodEvent composing(event->preeditString(), event->attributes());
+    QTextEdit::inputMethodEvent(&composing);
+  }
   event->accept();
 }
 

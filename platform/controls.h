@@ -69,19 +69,24 @@ class RichTextBox : public QTextEdit {
   void insertFromMimeData(const QMimeData* source) override;
   void dropEvent(QDropEvent* event) override;
   QMimeData* createMimeDataFromSelection() const override;
+  // Whether a drop is of text dragged within this box (as Qt's drag
+  // manager says).
+  virtual bool DraggedFromHere(const QDropEvent& event) const;
 
  private:
   void ShowDocument(QTextDocument* document);
   void WatchDocument();
   void MendAfterControlEdit(int position, int removed, int added);
   void InsertText(const QString& text);
+  // Text dragged within the box and dropped at a position: it goes there
+  // and leaves where it was, as one undo step.
+  void MoveSelection(int position);
   // Enter: a line break in place of the selection.
   void BreakLine();
   // A Backspace or Delete at a piece border acts on the character beyond it.
   void StepOverPieceBorder(bool backward);
 
   std::function<bool(qsizetype)> pasteFits_;
-  bool movingWithin_ = false;  // a drop of text dragged within the box
   bool ownEdit_ = false;  // the document changes by this box's own doing (or by undo)
 };
 
