@@ -49,6 +49,17 @@ bool HasTextToPaste(QClipboard::Mode mode) {
 // for reading could wait for a writer, or never end.
 constexpr int kNotARegularFile = -1;
 
+// Whether the control edits the text on a key other than a typed character.
+bool EditingKey(const QKeyEvent* event) {
+  if (event->key() == Qt::Key_Backspace) return true;
+  for (const QKeySequence::StandardKey key :
+       {QKeySequence::Cut, QKeySequence::Delete, QKeySequence::Backspace, QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfWord, QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine,
+        QKeySequence::InsertLineSeparator})
+    if (event->matches(key)) return true;
+  return false;
+}
+
 // Reads at most `limit` bytes of a file. Returns 0, the errno value of the
 // failure, which says why in the user's words (QFile keeps only a text), or
 // kNotARegularFile. The file is opened without waiting (a FIFO without a
@@ -390,12 +401,15 @@ void RichTextBox::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
-  // What a key other than a typed character does (Backspace, Delete, cut)
-  // is one undo step with the mending of the piece borders after it.
-  // Typed characters stay single steps, which the document runs together; a
-  // paste makes its own step.
-  const bool group = !event->matches(QKeySequence::Paste) &&
-                     (event->text().isEmpty() || !event->text().front().isPrint());
+  // What an editing key does (Backspace, Delete, cut) is one undo step with
+  // the mending of the piece borders after it; so is a typed character
+  // that makes its paragraph too long, with the cut. Other typed characters
+  // stay single steps, which the document runs together; a paste makes its
+  // own step. Caret keys get no step: inside one, the control cannot find
+  // the rows of a paragraph and moves by whole paragraphs.
+  const bool cuts = !cursor.hasSelection() && !event->text().isEmpty() &&
+                    cursor.block().length() - 1 + event->text().size() > kLongestParagraph;
+  const bool group = !isReadOnly() && (EditingKey(event) || cuts);
   QTextCursor step(document());
   if (group) step.beginEditBlock();
   QTextEdit::keyPressEvent(event);
