@@ -273,22 +273,81 @@ bool RichTextBox::DraggedFromHere(const QDropEvent& event) const {
   return event.source() == this || event.source() == viewport();
 }
 
+// The program a drag comes from removes a moved text by the last answer it
+// had while the drag was over the box, not by what the drop did: a text
+// that does not fit is asked about when the drag comes in, and answered as
+// a copy, so that nothing goes there; the drop then says why it is refused.
+void RichTextBox::dragEnterEvent(QDragEnterEvent* event) {
+  dragFits_ = true;
+  if (!isReadOnly() && pasteFits_ && !DraggedFromHere(*event) && canInsertFromMimeData(event->mimeData())) {
+    try {
+      dragFits_ = pasteFits_(event->mimeData()->text().size());
+    } catch (const std::bad_alloc&) {
+      dragFits_ = false;
+    }
+  }
+  QTextEdit::dragEnterEvent(event);
+  AnswerDrag(event);
+}
+
+void RichTextBox::dragMoveEvent(QDragMoveEvent* event) {
+  QTextEdit::dragMoveEvent(event);
+  AnswerDrag(event);
+}
+
+void RichTextBox::AnswerDrag(QDragMoveEvent* event) const {
+  if (dragFits_ || !event->isAccepted() || event->dropAction() != Qt::MoveAction) return;
+  if (event->possibleActions() & Qt::CopyAction) {
+    event->setDropAction(Qt::CopyAction);
+  } else {
+    event->ignore();
+  }
+}
+
 void RichTextBox::dropEvent(QDropEvent* event) {
-  if (isReadOnly() || !canInsertFromMimeData(event->mimeData()) || !DraggedFromHere(*event) ||
-      event->dropAction() != Qt::MoveAction) {
+  if (isReadOnly() || !canInsertFromMimeData(event->mimeData())) {
     QTextEdit::dropEvent(event);
     return;
   }
   // The drag's caret and scrolling end as when it leaves the box.
   QDragLeaveEvent leave;
   QTextEdit::dragLeaveEvent(&leave);
+  const int at = cursorForPosition(event->position().toPoint()).position();
+  if (DraggedFromHere(*event) && event->dropAction() == Qt::MoveAction) {
+    try {
+      MoveSelection(at);
+    } catch (const std::bad_alloc&) {
+      emit PasteRefused();
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    return;
+  }
+  // Asked before the drop is taken: a text that does not fit is refused as
+  // a drop, so that a move from another window of this program takes
+  // nothing away there.
+  QString text;
+  bool taken = false;
   try {
-    MoveSelection(cursorForPosition(event->position().toPoint()).position());
+    text = event->mimeData()->text();
+    taken = true;
+  } catch (const std::bad_alloc&) {
+  }
+  if (!taken || (pasteFits_ && !pasteFits_(text.size()))) {
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
+    emit PasteRefused();
+    return;
+  }
+  QTextCursor cursor = textCursor();
+  cursor.setPosition(at);
+  setTextCursor(cursor);
+  try {
+    InsertText(text);
   } catch (const std::bad_alloc&) {
     emit PasteRefused();
   }
-  event->setDropAction(Qt::MoveAction);
-  event->accept();
+  event->acceptProposedAction();
 }
 
 void RichTextBox::MoveSelection(int at) {
