@@ -49,6 +49,17 @@ bool HasTextToPaste(QClipboard::Mode mode) {
 // for reading could wait for a writer, or never end.
 constexpr int kNotARegularFile = -1;
 
+// Whether the control edits the text on a key other than a typed character.
+bool EditingKey(const QKeyEvent* event) {
+  if (event->key() == Qt::Key_Backspace) return true;
+  for (const QKeySequence::StandardKey key :
+       {QKeySequence::Cut, QKeySequence::Delete, QKeySequence::Backspace, QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfWord, QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine,
+        QKeySequence::InsertLineSeparator})
+    if (event->matches(key)) return true;
+  return false;
+}
+
 // Reads at most `limit` bytes of a file. Returns 0, the errno value of the
 // failure, which says why in the user's words (QFile keeps only a text), or
 // kNotARegularFile. The file is opened without waiting (a FIFO without a
@@ -209,10 +220,12 @@ void RichTextBox::WatchDocument() {
 
 void RichTextBox::MendAfterControlEdit(int position, int, int added) {
   // Every edit made by the text control (typing, Backspace, Delete, cut, a
-  // drag moving text away) leaves the piece borders as they must be; undo
-  // and redo bring back the borders they stored. The control makes no
-  // paragraph border of its own: Enter and pastes come here, an edit block
-  // of the control around them only holds back this call.
+  // drag moving text to another window) leaves the piece borders as they
+  // must be; undo and redo bring back the borders they stored. The control
+  // makes no paragraph border of its own, and each of its edits takes text
+  // out and puts text in at one place: Enter, pastes, drops and input
+  // methods are edited by the box itself, an edit block of the control
+  // around them only holds back this call.
   if (ownEdit_) return;
   const OwnEdit own(ownEdit_);
   MendAfterEdit(document(), position, position + added, false, true);
@@ -236,13 +249,7 @@ void RichTextBox::InsertText(const QString& text) {
   QTextCursor cursor = textCursor();
   const OwnEdit own(ownEdit_);
   cursor.beginEditBlock();
-  const int start = cursor.selectionStart();
-  if (cursor.hasSelection()) {
-    cursor.removeSelectedText();
-    MendAfterEdit(document(), start, start, false, false);
-  }
-  cursor.insertText(text);
-  MendAfterEdit(document(), start, cursor.position(), true, false);
+  ReplaceSelection(cursor, text);
   cursor.endEditBlock();
   setTextCursor(cursor);
   ensureCursorVisible();
@@ -255,12 +262,6 @@ void RichTextBox::insertFromMimeData(const QMimeData* source) {
   QString text;
   try {
     text = source->text();
-    // Text dragged within the box has been taken out of it already: it
-    // goes back in whatever the room, so that a move never loses it.
-    if (movingWithin_) {
-      InsertText(text);
-      return;
-    }
   } catch (const std::bad_alloc&) {
     emit PasteRefused();
     return;
@@ -268,10 +269,103 @@ void RichTextBox::insertFromMimeData(const QMimeData* source) {
   PasteText(text);
 }
 
+bool RichTextBox::DraggedFromHere(const QDropEvent& event) const {
+  return event.source() == this || event.source() == viewport();
+}
+
+// The program a drag comes from removes a moved text by the last answer it
+// had while the drag was over the box, not by what the drop did: a text
+// that does not fit is asked about when the drag comes in, and answered as
+// a copy, so that nothing goes there; the drop then says why it is refused.
+void RichTextBox::dragEnterEvent(QDragEnterEvent* event) {
+  dragFits_ = true;
+  if (!isReadOnly() && pasteFits_ && !DraggedFromHere(*event) && canInsertFromMimeData(event->mimeData())) {
+    try {
+      dragFits_ = pasteFits_(event->mimeData()->text().size());
+    } catch (const std::bad_alloc&) {
+      dragFits_ = false;
+    }
+  }
+  QTextEdit::dragEnterEvent(event);
+  AnswerDrag(event);
+}
+
+void RichTextBox::dragMoveEvent(QDragMoveEvent* event) {
+  QTextEdit::dragMoveEvent(event);
+  AnswerDrag(event);
+}
+
+void RichTextBox::AnswerDrag(QDragMoveEvent* event) const {
+  if (dragFits_ || !event->isAccepted() || event->dropAction() != Qt::MoveAction) return;
+  if (event->possibleActions() & Qt::CopyAction) {
+    event->setDropAction(Qt::CopyAction);
+  } else {
+    event->ignore();
+  }
+}
+
 void RichTextBox::dropEvent(QDropEvent* event) {
-  movingWithin_ = (event->source() == this || event->source() == viewport()) && event->dropAction() == Qt::MoveAction;
-  QTextEdit::dropEvent(event);
-  movingWithin_ = false;
+  if (isReadOnly() || !canInsertFromMimeData(event->mimeData())) {
+    QTextEdit::dropEvent(event);
+    return;
+  }
+  // The drag's caret and scrolling end as when it leaves the box.
+  QDragLeaveEvent leave;
+  QTextEdit::dragLeaveEvent(&leave);
+  const int at = cursorForPosition(event->position().toPoint()).position();
+  if (DraggedFromHere(*event) && event->dropAction() == Qt::MoveAction) {
+    try {
+      MoveSelection(at);
+    } catch (const std::bad_alloc&) {
+      emit PasteRefused();
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    return;
+  }
+  // Asked before the drop is taken: a text that does not fit is refused as
+  // a drop, so that a move from another window of this program takes
+  // nothing away there.
+  QString text;
+  bool taken = false;
+  try {
+    text = event->mimeData()->text();
+    taken = true;
+  } catch (const std::bad_alloc&) {
+  }
+  if (!taken || (pasteFits_ && !pasteFits_(text.size()))) {
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
+    emit PasteRefused();
+    return;
+  }
+  QTextCursor cursor = textCursor();
+  cursor.setPosition(at);
+  setTextCursor(cursor);
+  try {
+    InsertText(text);
+  } catch (const std::bad_alloc&) {
+    emit PasteRefused();
+  }
+  event->acceptProposedAction();
+}
+
+void RichTextBox::MoveSelection(int at) {
+  QTextCursor source = textCursor();
+  if (!source.hasSelection() || (at >= source.selectionStart() && at <= source.selectionEnd())) return;
+  const QString text = SelText();
+  const OwnEdit own(ownEdit_);
+  QTextCursor target(document());
+  target.setPosition(at);
+  // One undo step, each half mended as an edit of its own. In first, out
+  // after: memory running out on the way leaves the text twice, never loses
+  // it; a move takes no more room, so no check refuses it.
+  target.beginEditBlock();
+  ReplaceSelection(target, text);
+  ReplaceSelection(source, QString());
+  target.endEditBlock();
+  setTextCursor(target);
+  ensureCursorVisible();
 }
 
 QMimeData* RichTextBox::createMimeDataFromSelection() const {
@@ -366,12 +460,15 @@ void RichTextBox::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
-  // What a key other than a typed character does (Backspace, Delete, cut)
-  // is one undo step with the mending of the piece borders after it.
-  // Typed characters stay single steps, which the document runs together; a
-  // paste makes its own step.
-  const bool group = !event->matches(QKeySequence::Paste) &&
-                     (event->text().isEmpty() || !event->text().front().isPrint());
+  // What an editing key does (Backspace, Delete, cut) is one undo step with
+  // the mending of the piece borders after it; so is a typed character
+  // that makes its paragraph too long, with the cut. Other typed characters
+  // stay single steps, which the document runs together; a paste makes its
+  // own step. Caret keys get no step: inside one, the control cannot find
+  // the rows of a paragraph and moves by whole paragraphs.
+  const bool cuts = !cursor.hasSelection() && !event->text().isEmpty() &&
+                    cursor.block().length() - 1 + event->text().size() > kLongestParagraph;
+  const bool group = !isReadOnly() && (EditingKey(event) || cuts);
   QTextCursor step(document());
   if (group) step.beginEditBlock();
   QTextEdit::keyPressEvent(event);
@@ -399,26 +496,52 @@ void RichTextBox::BreakLine() {
 }
 
 void RichTextBox::inputMethodEvent(QInputMethodEvent* event) {
-  // A committed text that holds line breaks goes in as a paste does, so
-  // that its breaks stay line breaks inside a long line's piece.
-  // The text it replaces goes first, as the control would remove it, and
-  // what is still being composed follows as the control would show it.
+  // What an input method changes in the text (the selection it replaces,
+  // the text it commits) is done here, each part mended exactly: the
+  // control would report it as one change that spans the whole paragraph
+  // it shows the composed text in, and the borders inside it could not be
+  // told apart. What is still being composed then goes to the control,
+  // which only shows it.
+  QTextCursor cursor = textCursor();
   const QString commit = event->commitString();
-  const bool breaks = commit.contains(u'\n') || commit.contains(u'\r') || commit.contains(QChar(QChar::ParagraphSeparator));
-  if (!breaks || isReadOnly()) {
+  const bool replaces = !commit.isEmpty() || event->replacementLength() > 0;
+  const bool composes = event->preeditString() != cursor.block().layout()->preeditAreaText();
+  if (isReadOnly() || !(replaces || (composes && cursor.hasSelection()))) {
     QTextEdit::inputMethodEvent(event);
     return;
   }
-  if (event->replacementLength() > 0) {
-    QTextCursor replaced = textCursor();
-    const int at = replaced.position() + event->replacementStart();
-    replaced.setPosition(std::max(0, at));
-    replaced.setPosition(std::max(0, at + event->replacementLength()), QTextCursor::KeepAnchor);
-    setTextCursor(replaced);
+  // A commit that holds line breaks goes in as a paste does.
+  const bool breaks = commit.contains(u'\n') || commit.contains(u'\r') || commit.contains(QChar(QChar::ParagraphSeparator));
+  bool refused = breaks && pasteFits_ && !pasteFits_(commit.size());
+  if (!refused) {
+    try {
+      const OwnEdit own(ownEdit_);
+      cursor.beginEditBlock();
+      // What was being composed goes first, as the control clears it, before
+      // a cut could leave it shown in another piece.
+      QTextLayout* composed = cursor.block().layout();
+      if (!composed->preeditAreaText().isEmpty()) composed->setPreeditArea(-1, QString());
+      ReplaceSelection(cursor, QString());
+      if (replaces) {
+        const int end = document()->characterCount() - 1;
+        // The replaced text lies around the caret, as the control takes it.
+        const int at = cursor.position() + event->replacementStart();
+        cursor.setPosition(std::clamp(at, 0, end));
+        cursor.setPosition(std::clamp(at + event->replacementLength(), 0, end), QTextCursor::KeepAnchor);
+        ReplaceSelection(cursor, commit);
+      }
+      cursor.endEditBlock();
+      setTextCursor(cursor);
+    } catch (const std::bad_alloc&) {
+      refused = true;
+    }
   }
-  PasteText(commit);
-  QInputMethodEvent composing(event->preeditString(), event->attributes());
-  QTextEdit::inputMethodEvent(&composing);
+  if (refused) emit PasteRefused();
+  // A refused commit leaves the selection; the control would remove it.
+  if (!refused || !textCursor().hasSelection()) {
+    QInputMethodEvent composing(event->preeditString(), event->attributes());
+    QTextEdit::inputMethodEvent(&composing);
+  }
   event->accept();
 }
 

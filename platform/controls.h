@@ -67,21 +67,31 @@ class RichTextBox : public QTextEdit {
   void mouseReleaseEvent(QMouseEvent* event) override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void insertFromMimeData(const QMimeData* source) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   QMimeData* createMimeDataFromSelection() const override;
+  // Whether a drop is of text dragged within this box (as Qt's drag
+  // manager says).
+  virtual bool DraggedFromHere(const QDropEvent& event) const;
 
  private:
   void ShowDocument(QTextDocument* document);
   void WatchDocument();
   void MendAfterControlEdit(int position, int removed, int added);
   void InsertText(const QString& text);
+  // Text dragged within the box and dropped at a position: it goes there
+  // and leaves where it was, as one undo step.
+  void MoveSelection(int position);
+  // A drag whose text does not fit is answered as a copy (or not at all).
+  void AnswerDrag(QDragMoveEvent* event) const;
   // Enter: a line break in place of the selection.
   void BreakLine();
   // A Backspace or Delete at a piece border acts on the character beyond it.
   void StepOverPieceBorder(bool backward);
 
   std::function<bool(qsizetype)> pasteFits_;
-  bool movingWithin_ = false;  // a drop of text dragged within the box
+  bool dragFits_ = true;  // the text of the drag that is over the box, as the check says
   bool ownEdit_ = false;  // the document changes by this box's own doing (or by undo)
 };
 

@@ -115,6 +115,13 @@ void MendAfterEdit(QTextDocument* document, int start, int end, bool madeBreaks,
   for (auto block = tooLong.rbegin(); block != tooLong.rend(); ++block) marks.Cut(*block);
 }
 
+void ReplaceSelection(QTextCursor& cursor, const QString& text) {
+  const int start = cursor.selectionStart();
+  cursor.removeSelectedText();
+  cursor.insertText(text);
+  MendAfterEdit(cursor.document(), start, cursor.position(), true, false);
+}
+
 void CutLongParagraphs(QTextDocument* document) {
   std::vector<QTextBlock> tooLong;
   for (QTextBlock block = document->begin(); block.isValid(); block = block.next())

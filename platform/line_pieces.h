@@ -8,6 +8,7 @@
 #include <QString>
 
 class QTextBlock;
+class QTextCursor;
 class QTextDocument;
 
 namespace platform {
@@ -35,6 +36,14 @@ QString JoinedText(const QTextDocument* document, int start, int end);
 // undo step before them (`joinPrevious`), or go with an edit block the
 // caller has open.
 void MendAfterEdit(QTextDocument* document, int start, int end, bool madeBreaks, bool joinPrevious);
+
+// Replaces the selection of `cursor` (or inserts at it) with `text`, and
+// mends once after both: the paragraph borders the text brings are line
+// breaks, the borders around it keep what they were, and what grew too long
+// is cut. The cursor ends after the text. For an edit block the caller has
+// open: mending in between could cut a paragraph where the text goes and
+// take that piece border for one of the text's line breaks.
+void ReplaceSelection(QTextCursor& cursor, const QString& text);
 
 // Cuts every paragraph of a document into pieces where it is too long; for a
 // document being built (no undo steps).

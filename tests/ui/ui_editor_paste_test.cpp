@@ -189,6 +189,48 @@ TEST_F(EditorPaste, EveryWayOfPastingAsksForMemoryAndSaysWhenThereIsTooLittle) {
   SetMemoryRoomSource({});
 }
 
+TEST_F(EditorPaste, ADropThatDoesNotFitLeavesTheDraggedTextWhereItCameFrom) {
+  // The program a drag comes from takes a moved text away on a move answer:
+  // while the drag is over the editor the answer is a copy, and the drop is
+  // refused with the message.
+  platform::RichTextBox box;
+  box.resize(300, 200);
+  box.show();
+  int refused = 0;
+  QObject::connect(&box, &platform::RichTextBox::PasteRefused, [&] { ++refused; });
+  const QPoint at(5, 5);
+  // Shift makes a move what the drag proposes, as a drag that offers one does.
+  const Qt::KeyboardModifiers proposingMove = Qt::ShiftModifier;
+  for (const bool fits : {false, true}) {
+    box.setPlainText(QStringLiteral("abc"));
+    box.SetPasteCheck([fits](qsizetype units) { return fits && units == 5; });
+    refused = 0;
+    QMimeData data;
+    data.setText(QStringLiteral("moved"));
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, proposingMove);
+    QCoreApplication::sendEvent(box.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, proposingMove);
+    QCoreApplication::sendEvent(box.viewport(), &move);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, proposingMove);
+    QCoreApplication::sendEvent(box.viewport(), &drop);
+    const Qt::DropAction answer = fits ? Qt::MoveAction : Qt::CopyAction;
+    EXPECT_TRUE(enter.isAccepted() && move.isAccepted()) << "fits " << fits;
+    EXPECT_EQ(enter.dropAction(), answer) << "fits " << fits;
+    EXPECT_EQ(move.dropAction(), answer) << "fits " << fits;
+    EXPECT_EQ(drop.isAccepted(), fits);
+    EXPECT_EQ(drop.dropAction(), fits ? Qt::MoveAction : Qt::IgnoreAction) << "fits " << fits;
+    EXPECT_EQ(S(box.Text()), fits ? "movedabc" : "abc");
+    EXPECT_EQ(refused, fits ? 0 : 1);
+  }
+  // A drag that can only move is not taken at all when its text does not fit.
+  box.SetPasteCheck([](qsizetype) { return false; });
+  QMimeData data;
+  data.setText(QStringLiteral("moved"));
+  QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, proposingMove);
+  QCoreApplication::sendEvent(box.viewport(), &enter);
+  EXPECT_FALSE(enter.isAccepted());
+}
+
 // The editor's text with LF line breaks, as the model below holds it.
 std::u16string Plain(Frmain* w) {
   std::u16string text = w->RTB->Text();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include "app/core/codepage936.h"
@@ -105,5 +106,12 @@ void UiTest::Settle() {
 }
 
 std::string Cp936(std::string_view utf8) { return EncodeCp936(FromUtf8(utf8)); }
+
+void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QCoreApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QCoreApplication::sendEvent(widget, &release);
+}
 
 }  // namespace quillet::testing

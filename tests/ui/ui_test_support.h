@@ -69,4 +69,7 @@ class UiTest : public ::testing::Test {
 // Code page 936 bytes of a UTF-8 text.
 std::string Cp936(std::string_view utf8);
 
+// A key pressed and released on a widget, with the text it types.
+void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {});
+
 }  // namespace quillet::testing
