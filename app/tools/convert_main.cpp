@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -42,15 +43,21 @@ int main(int argc, char** argv) {
     if (::fcntl(stream, F_GETFD) < 0 && ::open("/dev/null", O_PATH | O_CLOEXEC) < 0) return 1;
   // A file size limit is reported as a failed write, not a killed process.
   std::signal(SIGXFSZ, SIG_IGN);
-  // Under an address-space limit every thread allocates from one heap. An
-  // arena of a thread's own reserves 64 MiB of address space (128 MiB while
-  // it is made), and a thread whose arena cannot be made maps every
-  // allocation on its own, so a limit that let more threads start failed
-  // where a lower one converted. Without a limit the arenas stay: threads
-  // sharing one wait on its lock (the novel took twice the time).
+  // Under an address-space limit the threads share as many heaps as the
+  // room beyond what a run needs can reserve. A heap of a thread's own
+  // reserves 64 MiB of address space at a time (128 MiB while it is made),
+  // and a thread whose heap cannot be made maps every allocation on its
+  // own, so a limit that let more heaps be made failed where a lower one
+  // converted. Fewer heaps cost time: threads sharing one wait on its lock
+  // (with one, the novel took twice as long).
+  constexpr rlim_t kRunNeeds = rlim_t{256} << 20;    // a run peaks below 160 MB
+  constexpr rlim_t kRoomPerHeap = rlim_t{192} << 20;  // its reservation, and what it grows by
   rlimit addressSpace{};
-  if (::getrlimit(RLIMIT_AS, &addressSpace) == 0 && addressSpace.rlim_cur != RLIM_INFINITY)
-    ::mallopt(M_ARENA_MAX, 1);
+  if (::getrlimit(RLIMIT_AS, &addressSpace) == 0 && addressSpace.rlim_cur != RLIM_INFINITY) {
+    const rlim_t limit = addressSpace.rlim_cur;
+    const rlim_t heaps = 1 + (limit > kRunNeeds ? (limit - kRunNeeds) / kRoomPerHeap : 0);
+    ::mallopt(M_ARENA_MAX, static_cast<int>(std::min<rlim_t>(heaps, 64)));
+  }
   int option = 0;
   bool utf8 = false;
   const char* paths[2] = {nullptr, nullptr};
