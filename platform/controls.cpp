@@ -473,6 +473,24 @@ void RichTextBox::keyPressEvent(QKeyEvent* event) {
   if (group) step.beginEditBlock();
   QTextEdit::keyPressEvent(event);
   if (group) step.endEditBlock();
+  MoveOnPastPieceBorder(event, cursor.position());
+}
+
+void RichTextBox::MoveOnPastPieceBorder(const QKeyEvent* event, int before) {
+  // A piece border is no character of the user's text: a step over it alone
+  // would leave the caret where it was in the text, only drawn a row lower.
+  const bool select = event->matches(QKeySequence::SelectNextChar) || event->matches(QKeySequence::SelectPreviousChar);
+  const bool forward = event->matches(QKeySequence::MoveToNextChar) || event->matches(QKeySequence::SelectNextChar);
+  const bool backward = event->matches(QKeySequence::MoveToPreviousChar) || event->matches(QKeySequence::SelectPreviousChar);
+  if (!forward && !backward) return;
+  QTextCursor cursor = textCursor();
+  const QTextBlock later = forward ? cursor.block() : cursor.block().next();
+  const bool borderAlone = forward ? cursor.position() == before + 1 && cursor.atBlockStart()
+                                   : cursor.position() == before - 1 && cursor.atBlockEnd();
+  if (!borderAlone || !later.isValid() || !ContinuesLine(later)) return;
+  cursor.movePosition(forward ? QTextCursor::NextCharacter : QTextCursor::PreviousCharacter,
+                      select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+  setTextCursor(cursor);
 }
 
 void RichTextBox::BreakLine() {

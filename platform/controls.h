@@ -89,6 +89,9 @@ class RichTextBox : public QTextEdit {
   void BreakLine();
   // A Backspace or Delete at a piece border acts on the character beyond it.
   void StepOverPieceBorder(bool backward);
+  // Left or Right (with Shift or not) that crossed a piece border alone,
+  // from the caret's position `before`, goes on by one character.
+  void MoveOnPastPieceBorder(const QKeyEvent* event, int before);
 
   std::function<bool(qsizetype)> pasteFits_;
   bool dragFits_ = true;  // the text of the drag that is over the box, as the check says

@@ -76,6 +76,39 @@ TEST_F(EditorKeys, CaretKeysMoveByRowsAsAPlainEditDoes) {
   }
 }
 
+// Where the caret stands in the user's text: pieces joined.
+int UserPosition(const QTextEdit& box, int position) {
+  return static_cast<int>(platform::JoinedText(box.document(), 0, position).size());
+}
+
+// A piece border is no character: Left and Right (with Shift too) move over
+// one character of the user's text at every press, across a border as well.
+TEST_F(EditorKeys, LeftAndRightStepOverAPieceBorderAsOverNoCharacter) {
+  platform::RichTextBox box;
+  box.resize(400, 300);
+  box.show();
+  box.setPlainText(QString(6000, u'行'));
+  Settle();
+  const int border = box.document()->findBlockByNumber(1).position();  // the second piece's start
+  ASSERT_TRUE(platform::ContinuesLine(box.document()->findBlockByNumber(1)));
+  struct Step {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    int caret, anchor;  // in the user's text, after the key
+  } steps[] = {
+      {Qt::Key_Right, {}, 2048, 2048}, {Qt::Key_Right, {}, 2049, 2049}, {Qt::Key_Left, {}, 2048, 2048},
+      {Qt::Key_Left, {}, 2047, 2047},  {Qt::Key_Right, Qt::ShiftModifier, 2048, 2047},
+      {Qt::Key_Right, Qt::ShiftModifier, 2049, 2047}, {Qt::Key_Left, Qt::ShiftModifier, 2048, 2047},
+      {Qt::Key_Left, Qt::ShiftModifier, 2047, 2047},
+  };
+  CaretAt(box, border - 2);
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    PressKey(&box, steps[i].key, steps[i].modifiers);
+    EXPECT_EQ(UserPosition(box, box.textCursor().position()), steps[i].caret) << "key " << i + 1;
+    EXPECT_EQ(UserPosition(box, box.textCursor().anchor()), steps[i].anchor) << "key " << i + 1;
+  }
+}
+
 TEST_F(EditorKeys, ATypedCharacterThatMakesAParagraphTooLongIsOneUndoStep) {
   const int full = platform::kLongestParagraph;
   struct Typing {
