@@ -8,7 +8,7 @@
 #include <memory>
 #include <unistd.h>
 
-#include "app/core/file_error_reason.h"
+#include "app/core/files/file_error_reason.h"
 #include "platform/forms.h"
 
 namespace platform {

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/core/conversion.h"
-#include "app/core/row_application.h"
+#include "app/core/engine/conversion.h"
+#include "app/core/engine/row_application.h"
 
 namespace quillet::testing {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/core/dictionary_table.h"
-#include "app/core/passes.h"
-#include "app/core/utf8.h"
+#include "app/core/engine/passes.h"
+#include "app/core/text/utf8.h"
 
 namespace quillet::testing {
 

@@ -26,10 +26,10 @@
 #include <thread>
 
 #include "app/core/available_memory.h"
-#include "app/core/codepage936.h"
-#include "app/core/conversion.h"
 #include "app/core/dictionary_table.h"
+#include "app/core/engine/conversion.h"
 #include "app/core/fitting_string_sink.h"
+#include "app/core/text/codepage936.h"
 #include "app/ui/frmain.h"
 #include "app/ui/mod_parameter.h"
 #include "platform/forms.h"

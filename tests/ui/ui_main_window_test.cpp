@@ -23,8 +23,8 @@
 #include <thread>
 
 #include "app/core/available_memory.h"
-#include "app/core/progress_values.h"
-#include "app/core/write_back.h"
+#include "app/core/engine/progress_values.h"
+#include "app/core/files/write_back.h"
 #include "app/ui/frmabout.h"
 #include "app/ui/frmain.h"
 #include "app/ui/frmhelp.h"

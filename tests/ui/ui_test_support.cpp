@@ -8,8 +8,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-#include "app/core/codepage936.h"
-#include "app/core/utf8.h"
+#include "app/core/text/codepage936.h"
+#include "app/core/text/utf8.h"
 #include "app/ui/frmain.h"
 #include "app/ui/mod_parameter.h"
 
