@@ -18,10 +18,18 @@
 //   (expansion_tail.h), those that find expanded text over the whole
 //   document as it is handed on.
 // The steps around the rows (conversion_steps.h) run on a stretch as a whole.
+//
+// Run's pipeline, a file for each step: stretch_reader.* reads, prepares and
+// cuts the text; stretch_conversion.* builds the rows and converts a stretch
+// through them (ConvertLine); converting_ring.cpp converts stretches on
+// threads of their own; document_joiner.* joins their documents in order and
+// hands them on, through the tail.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,15 +115,19 @@ class FastEngine {
   };
 
   // A stretch converted on its own, and what joining it to its neighbours
-  // needs (fast_engine.cpp).
+  // needs (stretch_conversion.h).
   struct Converted;
   // A part of a line that no border cuts, converted as a stream of stretches.
   struct Flow;
 
  private:
+  // Every code unit a find may hold.
+  static constexpr std::size_t kUnits = 0x10000;
+
   struct Scratch;
   class Reader;
   class Joiner;
+  class Ring;
   class HoldIndex;
   // Leaves the converted line in scratch.line; returns whether it holds a
   // unit that the finishing step changes. A stretch of a flow takes what the
@@ -128,6 +140,11 @@ class FastEngine {
   // A stretch the reader hands out, of a flow or not.
   struct Handed;
   void ConvertHanded(Handed& stretch, Scratch& scratch, Converted& out) const;
+  // The stretches `ahead`, then the rest of the reader's, converted and
+  // joined: on threads of their own, joined here (false, nothing taken,
+  // where no thread could be started), or all in this thread.
+  bool ConvertOnThreads(Reader& reader, Joiner& joiner, std::deque<Handed>& ahead) const;
+  void ConvertHere(Reader& reader, Joiner& joiner, std::deque<Handed>& ahead) const;
 
   // The rows, batches and keys of the option's rows that can change a text.
   void BuildRows(const DictionaryTable& table, const std::vector<int>& positions,
@@ -160,6 +177,13 @@ class FastEngine {
   std::vector<std::uint32_t> keyStart_;
   std::vector<std::uint32_t> rowsByKey_;
 };
+
+// Inline: the reader asks at every border it looks at.
+inline const StretchBorders& FastEngine::Borders() const {
+  return borders_.Get([&] {
+    return std::make_unique<StretchBorders>(table_, option_, tail_.FirstRow(), spaceRow_, endingsJoined_);
+  });
+}
 
 // The engine for a loaded table and an option, built on first use and kept.
 const FastEngine& EngineFor(const DictionaryTable& table, OutputOption option);

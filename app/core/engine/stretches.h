@@ -23,7 +23,7 @@
 // The rows that the engine applies while it writes (expansion_tail.h), and
 // the delimiter that a replace ending in a control word takes from the unit
 // after it, are left to the writer, which joins the stretches' documents
-// (fast_engine.cpp).
+// (document_joiner.h).
 #pragma once
 
 #include <cstdint>
