@@ -25,10 +25,10 @@
 #include <fstream>
 #include <thread>
 
-#include "app/core/available_memory.h"
 #include "app/core/dictionary_table.h"
 #include "app/core/engine/conversion.h"
 #include "app/core/fitting_string_sink.h"
+#include "app/core/memory_room.h"
 #include "app/core/text/codepage936.h"
 #include "app/ui/frmain.h"
 #include "app/ui/mod_parameter.h"

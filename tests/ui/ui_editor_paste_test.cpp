@@ -14,7 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "app/core/available_memory.h"
+#include "app/core/memory_room.h"
 #include "app/ui/frmain.h"
 #include "platform/forms.h"
 #include "platform/line_pieces.h"

@@ -22,9 +22,9 @@
 #include <chrono>
 #include <thread>
 
-#include "app/core/available_memory.h"
 #include "app/core/engine/progress_values.h"
 #include "app/core/files/write_back.h"
+#include "app/core/memory_room.h"
 #include "app/ui/frmabout.h"
 #include "app/ui/frmain.h"
 #include "app/ui/frmhelp.h"

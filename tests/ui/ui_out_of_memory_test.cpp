@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "app/core/available_memory.h"
+#include "app/core/memory_room.h"
 #include "app/ui/frmain.h"
 #include "app/ui/mod_parameter.h"
 #include "platform/forms.h"

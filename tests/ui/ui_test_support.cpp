@@ -1,6 +1,6 @@
 #include "tests/ui/ui_test_support.h"
 
-#include "app/core/available_memory.h"
+#include "app/core/memory_room.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,7 +8,6 @@
 
 #include "app/core/files/document_checksum.h"
 #include "app/core/files/file_error_reason.h"
-#include "app/core/files/file_times.h"
 #include "app/core/text/codepage936.h"
 
 namespace quillet {

@@ -101,7 +101,7 @@ FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary 
   WalkedPath walk = WalkPath(target);
   folder_ = walk.folder.Release();
   name_ = walk.name;
-  const DescriptorLink& stream = walk.stream;
+  const StreamPath& stream = walk.stream;
   const bool folder = walk.reached && S_ISDIR(walk.end.st_mode);
   const bool direct = walk.reached && IsWrittenDirectly(walk.end.st_mode);
   if (stream.closed) {

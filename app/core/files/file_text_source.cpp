@@ -7,9 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "app/core/files/descriptor_link.h"
 #include "app/core/files/file_error_reason.h"
-#include "app/core/files/file_times.h"
+#include "app/core/files/stream_path.h"
 
 namespace quillet {
 
@@ -18,7 +17,7 @@ FileTextSource::FileTextSource(const std::filesystem::path& path, Encoding encod
     : block_(blockSize, '\0') {
   // A standard stream the process was started without (/dev/stdin after
   // <&-) is no text, not an empty one.
-  if (FindDescriptorLink(path).closed) errno = EBADF;
+  if (FindStreamPath(path).closed) errno = EBADF;
   else fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   // The version compared at the end is taken before the first read.
   const bool known = fd_ >= 0 && ::fstat(fd_, &opened_) == 0;

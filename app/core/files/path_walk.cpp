@@ -172,14 +172,14 @@ class Walk {
   // descriptor: it decides where no proc file system is there to follow.
   void Named(const std::string& target, const std::deque<std::string>& rest) {
     if (target.front() != '/' && text_.empty()) return;
-    const DescriptorLink named = DescriptorByName(Joined(target.front() == '/' ? "" : text_, rest));
+    const StreamPath named = DescriptorByName(Joined(target.front() == '/' ? "" : text_, rest));
     if (named.found) byName_ = named;
   }
 
   // An entry of the proc file system: a process's descriptor where the
   // folder is one's fd folder; nothing there is a file of its own.
   void Proc(int folder, const std::string& name, const struct stat& entry) {
-    DescriptorLink& stream = walked_.stream;
+    StreamPath& stream = walked_.stream;
     stream.found = true;
     if (S_ISLNK(entry.st_mode)) {
       (void)Link(entry);
@@ -209,7 +209,7 @@ class Walk {
   WalkedPath& walked_;
   std::string text_;  // the current folder's path as the names give it; empty when unknown
   int links_ = 0;
-  DescriptorLink byName_;
+  StreamPath byName_;
   std::error_code ignored_;
 };
 

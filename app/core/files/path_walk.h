@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/core/files/descriptor.h"
-#include "app/core/files/descriptor_link.h"
+#include "app/core/files/stream_path.h"
 
 namespace quillet {
 
@@ -38,7 +38,7 @@ struct WalkedPath {
   bool foreignLink = false;
   // Where the path leads into the proc file system (a process's descriptor),
   // or, where there is none, where a link's text names a descriptor.
-  DescriptorLink stream;
+  StreamPath stream;
 };
 
 WalkedPath WalkPath(const std::filesystem::path& path);

@@ -1,4 +1,4 @@
-#include "app/core/files/descriptor_link.h"
+#include "app/core/files/stream_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,7 +44,7 @@ std::vector<std::string_view> Names(std::string_view path) {
 
 }  // namespace
 
-DescriptorLink FindDescriptorLink(const std::filesystem::path& path) { return WalkPath(path).stream; }
+StreamPath FindStreamPath(const std::filesystem::path& path) { return WalkPath(path).stream; }
 
 int DescriptorNumber(std::string_view name) {
   long number = 0;
@@ -56,7 +56,7 @@ bool IsClosedDescriptor(int fd) {
   return flags < 0 || (flags & O_PATH) != 0;
 }
 
-DescriptorLink DescriptorByName(std::string_view absolutePath) {
+StreamPath DescriptorByName(std::string_view absolutePath) {
   if (absolutePath.empty() || absolutePath.front() != '/') return {};
   const std::vector<std::string_view> names = Names(absolutePath);
   const std::size_t count = names.size();
@@ -75,7 +75,7 @@ DescriptorLink DescriptorByName(std::string_view absolutePath) {
   } else {
     return {};
   }
-  DescriptorLink link;
+  StreamPath link;
   link.found = true;
   link.byName = true;
   if (own) {

@@ -1,5 +1,5 @@
 // Reading how much memory the machine can give, and the rule for a copy.
-#include "app/core/available_memory.h"
+#include "app/core/memory_room.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>

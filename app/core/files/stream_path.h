@@ -1,4 +1,4 @@
-// Paths that lead to a process's open descriptor: /dev/stdout, /dev/stderr
+// Whether a path leads to a process's open stream: /dev/stdout, /dev/stderr
 // and /dev/fd/N are symbolic links into /proc/self/fd, whose entries stand
 // for the streams the process was given, not for files of their own.
 #pragma once
@@ -8,7 +8,7 @@
 
 namespace quillet {
 
-struct DescriptorLink {
+struct StreamPath {
   // The path leads to an entry of the proc file system (of a process's
   // descriptor folder, for the ones that matter), or, where no proc file
   // system is there to lead to, a link's text names such an entry.
@@ -24,13 +24,13 @@ struct DescriptorLink {
 // Follows the path's symbolic links one at a time, the links among the
 // folders in its way too, and says whether they lead to a process's
 // descriptor (see WalkPath).
-DescriptorLink FindDescriptorLink(const std::filesystem::path& path);
+StreamPath FindStreamPath(const std::filesystem::path& path);
 
 // The descriptor that a path names by its text alone (/dev/fd/N,
 // /proc/self/fd/N, /proc/thread-self/fd/N, /proc/<pid>/fd/N,
 // /proc/<pid>/task/<tid>/fd/N, with N written as the number it is): found,
 // `own` for this process's; `closed` as above.
-DescriptorLink DescriptorByName(std::string_view absolutePath);
+StreamPath DescriptorByName(std::string_view absolutePath);
 
 // The process whose descriptor folder the open folder is: the fd folder of
 // any of its threads, by whatever name it was reached (/proc/self/fd,

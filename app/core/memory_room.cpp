@@ -1,4 +1,4 @@
-#include "app/core/available_memory.h"
+#include "app/core/memory_room.h"
 
 #include <sys/resource.h>
 
