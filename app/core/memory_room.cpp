@@ -8,14 +8,11 @@
 #include <sstream>
 #include <string>
 
+#include "app/core/test_seams.h"
+
 namespace quillet {
 
 namespace {
-
-MemoryRoomSource& Source() {
-  static MemoryRoomSource source;
-  return source;
-}
 
 std::string FileText(const char* path) {
   std::ifstream file(path);
@@ -53,8 +50,6 @@ std::optional<std::uint64_t> MemAvailableIn(std::string_view meminfo) {
 
 std::optional<std::uint64_t> VmSizeIn(std::string_view status) { return KilobytesOf(status, "VmSize:"); }
 
-void SetMemoryRoomSource(MemoryRoomSource source) { Source() = std::move(source); }
-
 std::optional<std::uint64_t> AvailableMemory() { return MemAvailableIn(FileText("/proc/meminfo")); }
 
 std::optional<std::uint64_t> AddressSpaceLeft() {
@@ -66,7 +61,7 @@ std::optional<std::uint64_t> AddressSpaceLeft() {
 }
 
 std::optional<std::uint64_t> MemoryRoom() {
-  if (Source()) return Source()();
+  if (test_seams::memoryRoom) return test_seams::memoryRoom();
   const std::optional<std::uint64_t> machine = AvailableMemory();
   const std::optional<std::uint64_t> process = AddressSpaceLeft();
   if (machine && process) return std::min(*machine, *process);
@@ -74,3 +69,9 @@ std::optional<std::uint64_t> MemoryRoom() {
 }
 
 }  // namespace quillet
+
+namespace quillet::test_seams {
+
+std::function<std::optional<std::uint64_t>()> memoryRoom;
+
+}  // namespace quillet::test_seams

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -23,11 +22,6 @@ std::optional<std::uint64_t> VmSizeIn(std::string_view status);
 // The room for memory the program may take now, which every check of memory
 // asks: the smaller of the two above; none when neither is known.
 std::optional<std::uint64_t> MemoryRoom();
-
-// Where MemoryRoom() takes its answer instead; tests put a function of their
-// own here. Empty: the two figures above.
-using MemoryRoomSource = std::function<std::optional<std::uint64_t>()>;
-void SetMemoryRoomSource(MemoryRoomSource source);
 
 // The program holds a copied document once, and a program that pastes it
 // holds it at least twice more (as text of two bytes a character); room is

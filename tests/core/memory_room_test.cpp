@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/test_seams.h"
+
 namespace quillet {
 namespace {
 
@@ -69,9 +71,9 @@ TEST(AvailableMemory, TheRoomIsTheLesserOfTheMachinesMemoryAndTheAddressSpaceLef
     // The machine's is, give or take what changed between the two reads.
     ok = ok && room && machine && *room + (std::uint64_t{1} << 30) > *machine &&
          *machine + (std::uint64_t{1} << 30) > *room;
-    SetMemoryRoomSource([] { return std::optional<std::uint64_t>(5 << 20); });
+    test_seams::memoryRoom = [] { return std::optional<std::uint64_t>(5 << 20); };
     ok = ok && MemoryRoom() == std::uint64_t{5 << 20};
-    SetMemoryRoomSource({});
+    test_seams::memoryRoom = {};
     ok = ok && MemoryRoom() && *MemoryRoom() > (std::uint64_t{5} << 20);
     ::_exit(ok ? 0 : 1);
   }

@@ -19,6 +19,7 @@
 #include "app/core/files/kept_attributes.h"
 #include "app/core/files/path_walk.h"
 #include "app/core/files/removal_on_signal.h"
+#include "app/core/test_seams.h"
 
 namespace quillet {
 namespace {
@@ -91,7 +92,7 @@ std::string Within(std::string reason) {
 
 }  // namespace
 
-FileReplacement::Exchange FileReplacement::exchange = SystemExchange;
+test_seams::Exchange test_seams::exchange = SystemExchange;
 
 FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary temporary, NoReader noReader,
                                  const struct stat* input)
@@ -343,7 +344,7 @@ bool FileReplacement::PlaceUnnamed() {
 // swap it holds the new file, after it the earlier one, which the commit
 // removes anyway.
 bool FileReplacement::MoveOverTarget() {
-  if (exchange(folder_, temporary_.c_str(), name_.c_str()) != 0) {
+  if (test_seams::exchange(folder_, temporary_.c_str(), name_.c_str()) != 0) {
     // Nothing at the path any more, or a file system that cannot swap.
     if (const std::string reason = WhyNotReplaced(folder_, name_); !reason.empty()) return FailWith(reason);
     if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) return false;
@@ -354,7 +355,7 @@ bool FileReplacement::MoveOverTarget() {
   if (const std::string reason = WhyNotReplaced(folder_, temporary_); !reason.empty()) {
     // What came is not ours to remove, whatever ends the process.
     Forget(std::exchange(ticket_, -1));
-    if (exchange(folder_, temporary_.c_str(), name_.c_str()) != 0)
+    if (test_seams::exchange(folder_, temporary_.c_str(), name_.c_str()) != 0)
       temporary_.clear();  // it stays where it is now: never remove it
     return FailWith(reason);
   }

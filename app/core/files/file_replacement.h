@@ -95,12 +95,6 @@ class FileReplacement {
 
   static constexpr std::size_t kBufferSize = 1 << 20;
 
-  // Swaps two names of the folder in one step (renameat2 with
-  // RENAME_EXCHANGE); 0, or -1 with errno set. Tests replace it to stand for
-  // a file system that cannot swap.
-  using Exchange = int (*)(int folder, const char* from, const char* to);
-  static Exchange exchange;
-
  private:
   bool OpenDirect(int folder, const std::string& name, bool fifo, NoReader noReader, const struct stat* input);
   bool OpenStream(const WalkedPath& walk, const struct stat* input);

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "app/core/test_seams.h"
+
 namespace quillet {
 
 namespace {
@@ -31,7 +33,7 @@ int SystemSync(int fd, off_t offset, off_t bytes, bool durable) {
 
 }  // namespace
 
-WriteBack::Sync WriteBack::sync = SystemSync;
+test_seams::Sync test_seams::sync = SystemSync;
 
 WriteBack::WriteBack(int fd) : fd_(fd) {
   try {
@@ -72,7 +74,8 @@ void WriteBack::Run() {
     }
     // Writes the range out and waits for it. After a failure nothing more is
     // handed over: the commit fails with it.
-    error_ = sync(fd_, static_cast<off_t>(done), static_cast<off_t>(end - done), end / kSyncStep != done / kSyncStep);
+    error_ = test_seams::sync(fd_, static_cast<off_t>(done), static_cast<off_t>(end - done),
+                              end / kSyncStep != done / kSyncStep);
     if (error_ != 0) return;
     done = end;
   }

@@ -30,12 +30,6 @@ class WriteBack {
   // decides.
   int Error() const { return error_; }
 
-  // Hands `bytes` bytes from `offset` to the disk and waits for them, and
-  // with `durable` syncs the file's data too; 0, or the errno value of the
-  // failure. Tests replace it to make a sync fail.
-  using Sync = int (*)(int fd, off_t offset, off_t bytes, bool durable);
-  static Sync sync;
-
  private:
   void Run();
 

@@ -35,6 +35,7 @@
 #include "app/core/engine/conversion.h"
 #include "app/core/files/file_error_reason.h"
 #include "app/core/files/output_file.h"
+#include "app/core/test_seams.h"
 #include "tests/support/test_support.h"
 
 namespace quillet {
@@ -256,9 +257,9 @@ TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
 // there, and the file is not committed: swapped back where the file system
 // can swap, looked at just before the rename where it cannot (FUSE mounts).
 TEST_F(FileReplacementTest, WhatComesToThePathAndIsNoFileStays) {
-  const auto systemExchange = FileReplacement::exchange;
+  const auto systemExchange = test_seams::exchange;
   for (const bool canSwap : {true, false}) {
-    FileReplacement::exchange = canSwap ? systemExchange : [](int, const char*, const char*) {
+    test_seams::exchange = canSwap ? systemExchange : [](int, const char*, const char*) {
       errno = EINVAL;
       return -1;
     };
@@ -305,7 +306,7 @@ TEST_F(FileReplacementTest, WhatComesToThePathAndIsNoFileStays) {
       EXPECT_EQ(Entries(), expected);
     }
   }
-  FileReplacement::exchange = systemExchange;
+  test_seams::exchange = systemExchange;
 }
 
 // A sync that fails on the write-back thread fails the commit, although the
@@ -313,8 +314,8 @@ TEST_F(FileReplacementTest, WhatComesToThePathAndIsNoFileStays) {
 // file stays and nothing is left.
 TEST_F(FileReplacementTest, FailedWriteBackFailsTheCommit) {
   static std::promise<void>* failed = nullptr;
-  const auto systemSync = WriteBack::sync;
-  WriteBack::sync = [](int, off_t, off_t, bool) {
+  const auto systemSync = test_seams::sync;
+  test_seams::sync = [](int, off_t, off_t, bool) {
     if (failed) std::exchange(failed, nullptr)->set_value();
     return EIO;
   };
@@ -333,7 +334,7 @@ TEST_F(FileReplacementTest, FailedWriteBackFailsTheCommit) {
     EXPECT_EQ(testing::ReadFileBytes(target_), "earlier file");
     EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
   }
-  WriteBack::sync = systemSync;
+  test_seams::sync = systemSync;
 }
 
 // Where a killed run stops: while it writes, or in its commit just before
@@ -387,7 +388,7 @@ TEST_F(FileReplacementTest, KilledRunLeavesNothingBehind) {
       for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
       stopAt = c.stop;
       stopTold = ready[1];
-      FileReplacement::exchange = StopInExchange;
+      test_seams::exchange = StopInExchange;
       FileReplacement file(target, c.temporary);
       file.Write(document);
       if (c.stop != Stop::Writing) file.Commit();
