@@ -39,6 +39,14 @@ class TemporaryFolder {
   std::filesystem::path path_;
 };
 
+// What a shell command ended with: its exit status (-1 when it did not exit)
+// and what it printed, its errors too.
+struct ShellOutcome {
+  int status;
+  std::string output;
+};
+ShellOutcome RunShell(const std::string& command);
+
 // The bytes of a file; empty when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& path);
 
