@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "app/core/conversion.h"
 #include "app/core/dictionary_table.h"
-#include "app/core/output_file.h"
-#include "app/core/utf8.h"
+#include "app/core/engine/conversion.h"
+#include "app/core/files/output_file.h"
+#include "app/core/text/utf8.h"
 #include "bench/huge_input_bench.h"
 #include "bench/long_lines.h"
 #include "bench/whole_run.h"

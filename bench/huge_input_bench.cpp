@@ -12,10 +12,10 @@
 #include <iterator>
 #include <string>
 
-#include "app/core/codepage936.h"
-#include "app/core/file_text_source.h"
-#include "app/core/output_file.h"
-#include "app/core/utf8.h"
+#include "app/core/files/file_text_source.h"
+#include "app/core/files/output_file.h"
+#include "app/core/text/codepage936.h"
+#include "app/core/text/utf8.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "app/core/utf8.h"
+#include "app/core/text/utf8.h"
 #include "bench/whole_run.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/codepage936.h"
 #include "app/core/product_settings.h"
+#include "app/core/text/codepage936.h"
 #include "dictionary/fillers.h"
 
 namespace quillet {

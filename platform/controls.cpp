@@ -27,9 +27,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/core/file_error_reason.h"
-#include "app/core/output_file.h"
-#include "app/core/text_encoding.h"
+#include "app/core/files/file_error_reason.h"
+#include "app/core/files/output_file.h"
+#include "app/core/text/text_encoding.h"
 #include "platform/forms.h"
 #include "platform/line_pieces.h"
 #include "platform/rtf_reader.h"

@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <cmath>
 
+#include "platform/test_seams.h"
+
 namespace platform {
 
 namespace {
@@ -24,11 +26,6 @@ const char* const kLeft = "twipsLeft";
 const char* const kTop = "twipsTop";
 const char* const kWidth = "twipsWidth";
 const char* const kHeight = "twipsHeight";
-
-QString& FolderOverride() {
-  static QString folder;
-  return folder;
-}
 
 float Get(const QWidget* control, const char* name, int pixels) {
   const QVariant v = control->property(name);
@@ -67,12 +64,10 @@ class WindowSystemDialogs : public DialogSeam {
   void RunModal(QDialog& dialog) override { dialog.exec(); }
 };
 
-DialogSeam*& CurrentSeam() {
-  static DialogSeam* seam = nullptr;
-  return seam;
-}
-
 }  // namespace
+
+DialogSeam* test_seams::dialogs = nullptr;
+QString test_seams::programFolder;
 
 int Px(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
 
@@ -107,10 +102,9 @@ void CenterOnScreen(QWidget* window) {
 }
 
 QString ProgramFolder() {
-  const QString& folder = FolderOverride();
+  const QString& folder = test_seams::programFolder;
   return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
 }
-void SetProgramFolder(const QString& folder) { FolderOverride() = folder; }
 
 QString InFolder(const QString& folder, const QString& name) {
   return folder + QDir::separator() + name;
@@ -120,10 +114,9 @@ void DoEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 DialogSeam& Dialogs() {
   static WindowSystemDialogs windowSystem;
-  DialogSeam* seam = CurrentSeam();
+  DialogSeam* seam = test_seams::dialogs;
   return seam ? *seam : windowSystem;
 }
-void SetDialogs(DialogSeam* seam) { CurrentSeam() = seam; }
 
 void MsgBox(const QString& text, MsgIcon icon) {
   Dialogs().MessageBox(text, icon, QString::fromUtf16(kMessageTitle));

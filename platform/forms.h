@@ -32,9 +32,8 @@ void CenterOnScreen(QWidget* window);
 // Sizes a window's client area in twips and keeps the user from resizing it.
 void SetFixedClientSize(QWidget* window, double width, double height);
 
-// The folder that holds the program; tests point it elsewhere.
+// The folder that holds the program (or a test's, test_seams.h).
 QString ProgramFolder();
-void SetProgramFolder(const QString& folder);  // empty: the executable's folder
 // Joins a folder and a name with the native separator.
 QString InFolder(const QString& folder, const QString& name);
 
@@ -52,7 +51,7 @@ struct FontChoice {
 };
 
 // Every modal dialog and message box of the program goes through here, so
-// that tests can answer them.
+// that tests can answer them (test_seams.h).
 class DialogSeam {
  public:
   virtual ~DialogSeam() = default;
@@ -65,7 +64,6 @@ class DialogSeam {
   virtual void RunModal(QDialog& dialog) = 0;
 };
 DialogSeam& Dialogs();
-void SetDialogs(DialogSeam* seam);  // nullptr: the window system's own dialogs
 
 // A message box with the program's title and an OK button.
 void MsgBox(const QString& text, MsgIcon icon);

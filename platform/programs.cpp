@@ -8,8 +8,9 @@
 #include <memory>
 #include <unistd.h>
 
-#include "app/core/file_error_reason.h"
+#include "app/core/files/file_error_reason.h"
 #include "platform/forms.h"
+#include "platform/test_seams.h"
 
 namespace platform {
 
@@ -17,12 +18,9 @@ namespace {
 
 QString Reason(int errorNumber) { return QString::fromStdString(quillet::FileErrorReason(errorNumber)); }
 
-QString& OpenerOverride() {
-  static QString program;
-  return program;
-}
-
 }  // namespace
+
+QString test_seams::webOpener;
 
 QString WriteFileNoFollow(const QString& path, std::string_view bytes) {
   const QByteArray name = QFile::encodeName(path);
@@ -46,12 +44,10 @@ QString WriteFileNoFollow(const QString& path, std::string_view bytes) {
 }
 
 QString WebOpenerProgram() {
-  const QString& program = OpenerOverride();
+  const QString& program = test_seams::webOpener;
   return program.isEmpty() ? InFolder(QCoreApplication::applicationDirPath(), QStringLiteral("quillet-open-url"))
                            : program;
 }
-
-void SetWebOpenerProgram(const QString& program) { OpenerOverride() = program; }
 
 void StartWebOpener(const QString& shortcutPath, std::function<void(int exitStatus)> done) {
   // Owned by the application, not by a window: the opener may outlive the

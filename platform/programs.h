@@ -14,9 +14,8 @@ namespace platform {
 QString WriteFileNoFollow(const QString& path, std::string_view bytes);
 
 // The program that opens a web-shortcut file in the default browser; it lies
-// beside the program. Tests put another one in its place.
+// beside the program (or is a test's, test_seams.h).
 QString WebOpenerProgram();
-void SetWebOpenerProgram(const QString& program);  // empty: the one beside the program
 
 // The opener's exit status when it could not start the desktop's opener
 // (xdg-open); 0 means that one has started.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/core/codepage936.h"
+#include "app/core/text/codepage936.h"
 
 namespace platform {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/document_sink.h"
+#include "app/core/engine/document_sink.h"
 
 namespace quillet {
 

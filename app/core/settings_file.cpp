@@ -4,7 +4,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "app/core/codepage936.h"
+#include "app/core/text/codepage936.h"
 
 namespace quillet {
 

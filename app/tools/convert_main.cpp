@@ -20,11 +20,11 @@
 #include <system_error>
 #include <thread>
 
-#include "app/core/conversion.h"
 #include "app/core/dictionary_table.h"
-#include "app/core/file_error_reason.h"
-#include "app/core/file_text_source.h"
-#include "app/core/output_file.h"
+#include "app/core/engine/conversion.h"
+#include "app/core/files/file_error_reason.h"
+#include "app/core/files/file_text_source.h"
+#include "app/core/files/output_file.h"
 
 namespace {
 

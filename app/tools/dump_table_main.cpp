@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/core/dictionary_table.h"
-#include "app/core/utf8.h"
+#include "app/core/text/utf8.h"
 
 namespace {
 

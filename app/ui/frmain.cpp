@@ -10,15 +10,15 @@
 #include <QLayout>
 #include <QMenuBar>
 
-#include "app/core/available_memory.h"
-#include "app/core/codepage936.h"
-#include "app/core/conversion.h"
-#include "app/core/file_replacement.h"
+#include "app/core/engine/conversion.h"
+#include "app/core/engine/passes.h"
+#include "app/core/engine/progress_values.h"
+#include "app/core/files/file_replacement.h"
+#include "app/core/files/output_file.h"
 #include "app/core/fitting_string_sink.h"
-#include "app/core/output_file.h"
-#include "app/core/passes.h"
+#include "app/core/memory_room.h"
 #include "app/core/product_settings.h"
-#include "app/core/progress_values.h"
+#include "app/core/text/codepage936.h"
 #include "app/ui/background_work.h"
 #include "app/ui/frmabout.h"
 #include "app/ui/frmhelp.h"

@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "app/core/converted_document.h"
 #include "app/core/dictionary_table.h"
+#include "app/core/files/converted_document.h"
 #include "platform/controls.h"
 #include "platform/forms.h"
 

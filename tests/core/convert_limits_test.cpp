@@ -14,24 +14,10 @@
 
 namespace {
 
+using quillet::testing::RunShell;
+using Outcome = quillet::testing::ShellOutcome;
+
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status;
-  std::string output;
-};
-
-// Runs a shell command; its status and what it printed, its errors too.
-Outcome RunShell(const std::string& command) {
-  Outcome outcome{-1, {}};
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return outcome;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) outcome.output += buffer;
-  const int status = ::pclose(pipe);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
-}
 
 std::string Bytes(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);

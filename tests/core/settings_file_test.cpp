@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/core/codepage936.h"
+#include "app/core/text/codepage936.h"
 #include "tests/support/test_support.h"
 
 namespace quillet {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/conversion.h"
-#include "app/core/output_file.h"
-#include "app/core/rtf_escapes.h"
+#include "app/core/engine/conversion.h"
+#include "app/core/engine/rtf_escapes.h"
+#include "app/core/files/output_file.h"
 #include "tests/support/test_support.h"
 #include "tests/support/word_processor.h"
 

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "app/core/codepage936.h"
-#include "app/core/conversion.h"
+#include "app/core/engine/conversion.h"
+#include "app/core/text/codepage936.h"
 #include "dictionary/extended_font_codes.h"
 #include "tests/support/test_support.h"
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/codepage936.h"
-#include "app/core/passes.h"
+#include "app/core/engine/passes.h"
+#include "app/core/text/codepage936.h"
 #include "tests/support/test_support.h"
 
 namespace quillet {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/core/codepage936.h"
+#include "app/core/text/codepage936.h"
 #include "tests/support/test_support.h"
 
 namespace quillet {

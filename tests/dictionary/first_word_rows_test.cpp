@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/row_application.h"
+#include "app/core/engine/row_application.h"
 #include "dictionary/fillers.h"
 #include "tests/dictionary/word_row_helpers.h"
 

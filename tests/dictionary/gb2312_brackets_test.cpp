@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/core/codepage936.h"
+#include "app/core/text/codepage936.h"
 #include "tests/support/test_support.h"
 
 namespace quillet {

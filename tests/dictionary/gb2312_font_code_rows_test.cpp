@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/codepage936.h"
-#include "app/core/conversion.h"
-#include "app/core/rtf_escapes.h"
+#include "app/core/engine/conversion.h"
+#include "app/core/engine/rtf_escapes.h"
+#include "app/core/text/codepage936.h"
 #include "tests/support/test_support.h"
 
 namespace quillet {

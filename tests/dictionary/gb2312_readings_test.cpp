@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "app/core/codepage936.h"
-#include "app/core/passes.h"
+#include "app/core/engine/passes.h"
+#include "app/core/text/codepage936.h"
 #include "tests/support/test_support.h"
 
 namespace quillet {

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/conversion.h"
-#include "app/core/output_file.h"
+#include "app/core/engine/conversion.h"
+#include "app/core/files/output_file.h"
 #include "app/core/product_settings.h"
 #include "tests/support/test_support.h"
 

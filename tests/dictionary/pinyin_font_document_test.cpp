@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/core/conversion.h"
-#include "app/core/output_file.h"
+#include "app/core/engine/conversion.h"
+#include "app/core/files/output_file.h"
 #include "tests/support/test_support.h"
 #include "tests/support/word_processor.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/core/conversion.h"
+#include "app/core/engine/conversion.h"
 #include "app/core/product_settings.h"
 #include "tests/support/test_support.h"
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/passes.h"
-#include "app/core/row_application.h"
+#include "app/core/engine/passes.h"
+#include "app/core/engine/row_application.h"
 #include "tests/support/test_support.h"
 
 namespace quillet::testing {

@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 #include <fstream>
 #include <iterator>
 
-#include "app/core/conversion.h"
-#include "app/core/row_application.h"
+#include "app/core/engine/conversion.h"
+#include "app/core/engine/row_application.h"
 
 namespace quillet::testing {
 namespace {
@@ -60,6 +62,17 @@ TemporaryFolder::TemporaryFolder(std::string_view prefix) {
 TemporaryFolder::~TemporaryFolder() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+ShellOutcome RunShell(const std::string& command) {
+  ShellOutcome outcome{-1, {}};
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return outcome;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) outcome.output += buffer;
+  const int status = ::pclose(pipe);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
 }
 
 std::string ReadFileBytes(const std::filesystem::path& path) {

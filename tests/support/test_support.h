@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/core/dictionary_table.h"
-#include "app/core/passes.h"
-#include "app/core/utf8.h"
+#include "app/core/engine/passes.h"
+#include "app/core/text/utf8.h"
 
 namespace quillet::testing {
 
@@ -38,6 +38,14 @@ class TemporaryFolder {
  private:
   std::filesystem::path path_;
 };
+
+// What a shell command ended with: its exit status (-1 when it did not exit)
+// and what it printed, its errors too.
+struct ShellOutcome {
+  int status;
+  std::string output;
+};
+ShellOutcome RunShell(const std::string& command);
 
 // The bytes of a file; empty when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& path);

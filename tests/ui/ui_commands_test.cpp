@@ -25,15 +25,17 @@
 #include <fstream>
 #include <thread>
 
-#include "app/core/available_memory.h"
-#include "app/core/codepage936.h"
-#include "app/core/conversion.h"
 #include "app/core/dictionary_table.h"
+#include "app/core/engine/conversion.h"
 #include "app/core/fitting_string_sink.h"
+#include "app/core/memory_room.h"
+#include "app/core/test_seams.h"
+#include "app/core/text/codepage936.h"
 #include "app/ui/frmain.h"
 #include "app/ui/mod_parameter.h"
 #include "platform/forms.h"
 #include "platform/programs.h"
+#include "platform/test_seams.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -496,7 +498,7 @@ TEST_F(Commands, CopyButtonPutsOutTextOnTheClipboard) {
 TEST_F(Commands, CopyThatMemoryCannotHoldIsRefused) {
   Frmain* w = OpenMainWindow();
   const std::uint64_t available = std::uint64_t{1} << 30;
-  SetMemoryRoomSource([=] { return std::optional<std::uint64_t>(available); });
+  test_seams::memoryRoom = [=] { return std::optional<std::uint64_t>(available); };
   const std::uint64_t size = available / 3 + 1;  // a sparse file: nothing of it is read
   const int fd = ::open(QFile::encodeName(InFolder("huge.rtf")).constData(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
@@ -531,11 +533,11 @@ TEST_F(Commands, DocumentKeptInMemoryOnlyWhereItFits) {
   // Room for one block and what is left beside it; each block taken takes
   // its room.
   std::uint64_t available = FittingStringSink::kRoomLeft + FittingStringSink::kBlockSize + 1;
-  SetMemoryRoomSource([&] {
+  test_seams::memoryRoom = [&] {
     const std::uint64_t now = available;
     available -= std::min<std::uint64_t>(available, FittingStringSink::kBlockSize);
     return std::optional<std::uint64_t>(now);
-  });
+  };
   w->MenuVell_Click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text,
@@ -547,13 +549,13 @@ TEST_F(Commands, DocumentKeptInMemoryOnlyWhereItFits) {
   EXPECT_TRUE(w->MenuVell->isEnabled());
 
   // No room for the first block: no size to tell.
-  SetMemoryRoomSource([] { return std::optional<std::uint64_t>(FittingStringSink::kRoomLeft); });
+  test_seams::memoryRoom = [] { return std::optional<std::uint64_t>(FittingStringSink::kRoomLeft); };
   w->MenuVell_Click();
   ASSERT_EQ(dialogs.messages.size(), 2u);
   EXPECT_TRUE(dialogs.messages[1].text.contains(QStringLiteral("\n转换结果本机内存放不下，所以没有保留。\n")))
       << dialogs.messages[1].text.toStdString();
 
-  SetMemoryRoomSource([] { return std::optional<std::uint64_t>(); });
+  test_seams::memoryRoom = [] { return std::optional<std::uint64_t>(); };
   w->MenuVell_Click();
   ASSERT_EQ(dialogs.messages.size(), 3u);
   EXPECT_TRUE(dialogs.messages[2].text.endsWith(QStringLiteral("转换结果仍可复制到剪贴板或另存为文件。")));
@@ -714,7 +716,7 @@ class WebLink : public Commands {
     return done();
   }
   void TearDown() override {
-    platform::SetWebOpenerProgram({});
+    platform::test_seams::webOpener = {};
     Commands::TearDown();
   }
 };
@@ -722,8 +724,8 @@ class WebLink : public Commands {
 TEST_F(WebLink, WritesTheShortcutStartsTheOpenerAndRemovesIt) {
   const QString folder = Folder() + "/program folder with blanks";
   QDir().mkpath(folder);
-  platform::SetProgramFolder(folder);
-  platform::SetWebOpenerProgram(RecordingOpener(Folder()));
+  platform::test_seams::programFolder = folder;
+  platform::test_seams::webOpener = RecordingOpener(Folder());
   Frmain* w = OpenMainWindow();
   WriteBytes(folder + "/temp.url", "left over from an earlier run, longer than the new one");
   w->Lblsb_Click();
@@ -742,7 +744,7 @@ TEST_F(WebLink, WritesTheShortcutStartsTheOpenerAndRemovesIt) {
 }
 
 TEST_F(WebLink, OpenerThatCannotStartStillRemovesTheShortcut) {
-  platform::SetWebOpenerProgram(Folder() + "/no-such-opener");
+  platform::test_seams::webOpener = Folder() + "/no-such-opener";
   Frmain* w = OpenMainWindow();
   w->Lblsb_Click();
   EXPECT_TRUE(WaitFor([&] { return !QFile::exists(InFolder("temp.url")); }));
@@ -777,7 +779,7 @@ TEST_F(WebLink, BrowserThatCannotStartIsReported) {
   EXPECT_EQ(ReadBytes(Folder() + "/opened"), "https://quillet.example/");
 
   // The link label with that opener and xdg-open nowhere to be found.
-  platform::SetWebOpenerProgram(opener);
+  platform::test_seams::webOpener = opener;
   Frmain* w = OpenMainWindow();
   qputenv("PATH", (Folder() + "/nowhere").toLocal8Bit());
   w->Lblsb_Click();  // starts the opener before it returns
@@ -791,7 +793,7 @@ TEST_F(WebLink, BrowserThatCannotStartIsReported) {
 }
 
 TEST_F(WebLink, PlantedLinkIsNotFollowed) {
-  platform::SetWebOpenerProgram(RecordingOpener(Folder()));
+  platform::test_seams::webOpener = RecordingOpener(Folder());
   WriteBytes(InFolder("victim"), "precious");
   ASSERT_TRUE(QFile::link(InFolder("victim"), InFolder("temp.url")));
   Frmain* w = OpenMainWindow();
@@ -802,8 +804,8 @@ TEST_F(WebLink, PlantedLinkIsNotFollowed) {
 }
 
 TEST_F(WebLink, UnwritableFolderStartsNothing) {
-  platform::SetProgramFolder(Folder() + "/missing");
-  platform::SetWebOpenerProgram(RecordingOpener(Folder()));
+  platform::test_seams::programFolder = Folder() + "/missing";
+  platform::test_seams::webOpener = RecordingOpener(Folder());
   Frmain* w = OpenMainWindow();
   w->Lblsb_Click();
   ASSERT_EQ(dialogs.messages.size(), 1u);

@@ -14,7 +14,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "app/core/available_memory.h"
+#include "app/core/memory_room.h"
+#include "app/core/test_seams.h"
 #include "app/ui/frmain.h"
 #include "platform/forms.h"
 #include "platform/line_pieces.h"
@@ -167,7 +168,7 @@ TEST_F(EditorPaste, EveryWayOfPastingAsksForMemoryAndSaysWhenThereIsTooLittle) {
       {"drop", [&](Frmain* w) { Drop(w, text); }, 100006},
       {"context menu", [](Frmain* w) { w->RTB_MouseUp(1, 0, 0, 0); w->MenuPaste_Click(); }, 100004},
   };
-  SetMemoryRoomSource([]() -> std::optional<std::uint64_t> { return saidAvailable; });
+  test_seams::memoryRoom = []() -> std::optional<std::uint64_t> { return saidAvailable; };
   QClipboard* clipboard = QGuiApplication::clipboard();
   for (const Way& way : ways) {
     if (std::string(way.name) == "middle button" && !clipboard->supportsSelection()) continue;
@@ -186,7 +187,7 @@ TEST_F(EditorPaste, EveryWayOfPastingAsksForMemoryAndSaysWhenThereIsTooLittle) {
       w->close();
     }
   }
-  SetMemoryRoomSource({});
+  test_seams::memoryRoom = {};
 }
 
 TEST_F(EditorPaste, ADropThatDoesNotFitLeavesTheDraggedTextWhereItCameFrom) {

@@ -22,9 +22,10 @@
 #include <chrono>
 #include <thread>
 
-#include "app/core/available_memory.h"
-#include "app/core/progress_values.h"
-#include "app/core/write_back.h"
+#include "app/core/engine/progress_values.h"
+#include "app/core/files/write_back.h"
+#include "app/core/memory_room.h"
+#include "app/core/test_seams.h"
 #include "app/ui/frmabout.h"
 #include "app/ui/frmain.h"
 #include "app/ui/frmhelp.h"
@@ -208,10 +209,10 @@ TEST_F(MainWindow, OpeningAFileAsksForTheRoomForMemory) {
   // memory decides beforehand. 100 KB: 3.2 MB of room.
   Frmain* w = OpenMainWindow();
   WriteBytes(InFolder("text.txt"), std::string(100000, 'a'));
-  SetMemoryRoomSource([]() -> std::optional<std::uint64_t> { return std::uint64_t{3} << 20; });
+  test_seams::memoryRoom = []() -> std::optional<std::uint64_t> { return std::uint64_t{3} << 20; };
   dialogs.openAnswers.push_back(InFolder("text.txt"));
   w->MenuOpen_Click();
-  SetMemoryRoomSource({});
+  test_seams::memoryRoom = {};
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, "文件未能打开：" + InFolder("text.txt") + "\n内存不足。");
   EXPECT_TRUE(w->RTB->document()->isEmpty());
@@ -238,7 +239,7 @@ TEST_F(MainWindow, ExitClosesWithoutAsking) {
 // reported while the close comes, before the commit's syncs.
 std::atomic<bool> closeHandled{false};
 std::atomic<bool> syncHeld{false};
-const WriteBack::Sync systemSync = WriteBack::sync;
+const test_seams::Sync systemSync = test_seams::sync;
 int SyncAfterTheClose(int fd, off_t offset, off_t bytes, bool durable) {
   syncHeld = true;
   for (int i = 0; i < 1000 && !closeHandled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -278,7 +279,7 @@ TEST_F(MainWindow, CloseDuringAConversionStopsItAndCloses) {
       QMetaObject::invokeMethod(w, [] { closeHandled = true; }, Qt::QueuedConnection);
     };
     closeHandled = syncHeld = false;
-    if (moment == Moment::AfterTheLastStep) WriteBack::sync = SyncAfterTheClose;
+    if (moment == Moment::AfterTheLastStep) test_seams::sync = SyncAfterTheClose;
     float highest = 0;
     bool posted = false;
     QObject::connect(w->PB1, &QProgressBar::valueChanged, w, [&](int) {
@@ -293,7 +294,7 @@ TEST_F(MainWindow, CloseDuringAConversionStopsItAndCloses) {
     });
     if (moment == Moment::AtTheFirstEvents) QTimer::singleShot(0, w, requestClose);
     w->MenuVell_Click();
-    WriteBack::sync = systemSync;
+    test_seams::sync = systemSync;
     Settle();
     EXPECT_TRUE(w.isNull());
     EXPECT_TRUE(dialogs.messages.empty());

@@ -18,7 +18,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "app/core/available_memory.h"
+#include "app/core/memory_room.h"
+#include "app/core/test_seams.h"
 #include "app/ui/frmain.h"
 #include "app/ui/mod_parameter.h"
 #include "platform/forms.h"
@@ -242,7 +243,7 @@ TEST_F(OutOfMemory, CopyingTheResult) {
     EXPECT_EQ(InChild(room << 20, [&] { w->CmdCopy_Click(); }, report), "points to save-as|result kept, clipboard empty")
         << room << " MiB of room";
 
-  SetMemoryRoomSource([] { return std::optional<std::uint64_t>(); });
+  test_seams::memoryRoom = [] { return std::optional<std::uint64_t>(); };
   ExpectEndsWell([&] { w->CmdCopy_Click(); }, report, "result kept, copied",
                  "内存不足，转换结果未能复制到剪贴板。|result kept, clipboard empty");
 }

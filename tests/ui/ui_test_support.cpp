@@ -1,6 +1,7 @@
 #include "tests/ui/ui_test_support.h"
 
-#include "app/core/available_memory.h"
+#include "app/core/memory_room.h"
+#include "app/core/test_seams.h"
 
 #include <QApplication>
 #include <QDir>
@@ -8,10 +9,11 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-#include "app/core/codepage936.h"
-#include "app/core/utf8.h"
+#include "app/core/text/codepage936.h"
+#include "app/core/text/utf8.h"
 #include "app/ui/frmain.h"
 #include "app/ui/mod_parameter.h"
+#include "platform/test_seams.h"
 
 namespace quillet::testing {
 namespace {
@@ -61,8 +63,8 @@ void UiTest::SetUp() {
   QFile::copy(source + QStringLiteral("/data/readme.rtf"), InFolder(QStringLiteral("data/readme.rtf")));
   QFile::copy(source + QStringLiteral("/data/sysset.dat"), InFolder(QStringLiteral("data/sysset.dat")));
   QFile::copy(source + QStringLiteral("/app/ui/images/face.gif"), InFolder(QStringLiteral("face.gif")));
-  platform::SetProgramFolder(Folder());
-  platform::SetDialogs(&dialogs);
+  platform::test_seams::programFolder = Folder();
+  platform::test_seams::dialogs = &dialogs;
   ui::OutputDir.clear();
 }
 
@@ -72,10 +74,10 @@ void UiTest::TearDown() {
     window->deleteLater();
   }
   Settle();
-  platform::SetDialogs(nullptr);
-  platform::SetProgramFolder({});
+  platform::test_seams::dialogs = nullptr;
+  platform::test_seams::programFolder = {};
   ui::OutputDir.clear();
-  SetMemoryRoomSource({});  // a test's own, which may hold its locals
+  test_seams::memoryRoom = {};  // a test's own, which may hold its locals
 }
 
 QString UiTest::InFolder(const QString& name) const { return Folder() + u'/' + name; }

@@ -1,0 +1,50 @@
+#include "app/core/files/file_error_reason.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace quillet {
+
+std::string FileErrorReason(int errorNumber) {
+  switch (errorNumber) {
+    case ENOENT: return "文件或文件夹不存在。";
+    case ENOTDIR: return "路径中有一部分不是文件夹。";
+    case EISDIR: return "这是一个文件夹，不是文件。";
+    case EACCES: return "没有权限访问该文件或文件夹。";
+    // What a file system says of a file set immutable or append-only, and
+    // of another user's file in a sticky folder (such as /tmp).
+    case EPERM: return "文件或文件夹受到保护，不允许这样改动（它被设为不可更改或只能追加，或是设了粘滞位的文件夹里其他用户的文件）。";
+    case EROFS: return "文件系统是只读的，不能写入。";
+    case ENOSPC: return "磁盘空间已满。";
+    case EDQUOT: return "磁盘配额已用完。";
+    case EFBIG: return "文件太大。";
+    case ENAMETOOLONG: return "文件名太长。";
+    case ETXTBSY: return "文件正被作为程序运行，不能写入。";
+    case EBUSY: return "文件或设备正忙。";
+    case EMFILE:
+    case ENFILE: return "打开的文件太多。";
+    case EIO: return "读写磁盘时出错。";
+    case ELOOP: return "符号链接层数太多。";
+    case EEXIST: return "文件已存在。";
+    case ENOMEM: return "内存不足。";
+    case EBADF: return "这个流没有打开。";
+    case EPIPE: return "读取输出的一方已经关闭。";
+    default: return std::strerror(errorNumber);
+  }
+}
+
+std::string NotAFileReason() { return "这不是普通文件，不能替换。"; }
+
+std::string ForeignLinkReason() {
+  return "路径上有属于其他用户的符号链接，为安全起见，不经由它写入设备、命名管道或程序的流。";
+}
+
+std::string NoProcStreamReason() { return "没有 /proc，无法重新打开这个流来写入。"; }
+
+std::string InputIsOutputReason() { return "输出和输入是同一个文件，写入会破坏输入，所以没有写入。"; }
+
+std::string NoReaderReason() { return "这是一个命名管道，现在没有程序读取它，所以没有写入。"; }
+
+std::string SocketReason() { return "这是一个套接字，不是文件，不能读取。"; }
+
+}  // namespace quillet

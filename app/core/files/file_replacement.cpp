@@ -1,0 +1,438 @@
+#include "app/core/files/file_replacement.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <new>
+#include <random>
+#include <utility>
+
+#include "app/core/files/descriptor.h"
+#include "app/core/files/file_error_reason.h"
+#include "app/core/files/kept_attributes.h"
+#include "app/core/files/path_walk.h"
+#include "app/core/files/removal_on_signal.h"
+#include "app/core/test_seams.h"
+
+namespace quillet {
+namespace {
+
+// Attempts at a fresh temporary name before giving up on EEXIST.
+constexpr int kNameAttempts = 100;
+// Bytes of the target's name kept in the temporary name, so that it stays
+// within the 255 bytes a name may have.
+constexpr std::size_t kNameBytesKept = 200;
+
+// ".<target name>.<8 random letters or digits>.tmp": hidden, recognisable,
+// and a fresh choice on each attempt.
+std::string TemporaryName(const std::string& targetName, std::random_device& random) {
+  std::size_t kept = std::min(targetName.size(), kNameBytesKept);
+  while (kept > 0 && kept < targetName.size() && (static_cast<unsigned char>(targetName[kept]) & 0xC0) == 0x80)
+    --kept;  // do not cut a UTF-8 character
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::uint64_t value = (static_cast<std::uint64_t>(random()) << 32) | random();
+  std::string name = ".";
+  name.append(targetName, 0, kept).push_back('.');
+  for (int i = 0; i < 8; ++i, value /= 36) name.push_back(kAlphabet[value % 36]);
+  name += ".tmp";
+  return name;
+}
+
+// Calls `make` with fresh temporary names for the target's folder until it
+// does not fail with EEXIST; the name it succeeded with, or empty (errno set).
+template <typename Make>
+std::string FreshName(const std::string& targetName, Make&& make) {
+  std::random_device random;
+  for (int attempt = 1;; ++attempt) {
+    const std::string candidate = TemporaryName(targetName, random);
+    if (make(candidate)) return candidate;
+    if (errno != EEXIST || attempt == kNameAttempts) return {};
+  }
+}
+
+bool IsWrittenDirectly(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode); }
+
+// An unnamed file is given its name through /proc/self/fd: without it (a
+// container or chroot without /proc) the file is named from the start.
+bool CanNameUnnamedFiles() { return ::access("/proc/self/fd", X_OK) == 0; }
+
+int SystemExchange(int folder, const char* from, const char* to) {
+  return ::renameat2(folder, from, folder, to, RENAME_EXCHANGE);
+}
+
+// Why what stands at the folder's name may not be replaced; empty for
+// nothing, a regular file, or a link to one or to nothing.
+std::string WhyNotReplaced(int folder, const std::string& name) {
+  struct stat standing {};
+  if (::fstatat(folder, name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? "" : FileErrorReason(errno);
+  if (S_ISLNK(standing.st_mode) && ::fstatat(folder, name.c_str(), &standing, 0) != 0) return "";
+  if (S_ISREG(standing.st_mode)) return "";
+  return S_ISDIR(standing.st_mode) ? FileErrorReason(EISDIR) : NotAFileReason();
+}
+
+// How often a write that waits for room looks at whether to give up.
+constexpr int kStopLookMs = 100;
+
+// Why a write or commit that its caller gave up on failed.
+std::string StoppedReason() { return "写入已停止。"; }
+
+// A reason within a sentence: without its full stop.
+std::string Within(std::string reason) {
+  if (reason.ends_with("。")) reason.resize(reason.size() - std::string_view("。").size());
+  return reason;
+}
+
+}  // namespace
+
+test_seams::Exchange test_seams::exchange = SystemExchange;
+
+FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary temporary, NoReader noReader,
+                                 const struct stat* input)
+    : target_(target), folderPath_(target.parent_path().empty() ? "." : target.parent_path()) {
+  // Decided on what the walk opened, and done relative to the folder it
+  // reached, so that only the name's length counts, not the path's.
+  WalkedPath walk = WalkPath(target);
+  folder_ = walk.folder.Release();
+  name_ = walk.name;
+  const StreamPath& stream = walk.stream;
+  const bool folder = walk.reached && S_ISDIR(walk.end.st_mode);
+  const bool direct = walk.reached && IsWrittenDirectly(walk.end.st_mode);
+  if (stream.closed) {
+    Fail(EBADF);
+  } else if (!folder && (stream.found || direct) && walk.foreignLink) {
+    // Where another user's link leads is written into only as that user
+    // could: a device, a FIFO, a process's stream are refused, as the
+    // system's protected links refuse them in shared folders.
+    FailWith(ForeignLinkReason());
+  } else if (!folder && stream.found) {
+    OpenStream(walk, input);
+  } else if (walk.error != 0) {
+    Fail(walk.error);
+  } else if (folder) {
+    Fail(EISDIR);
+  } else if (direct) {
+    OpenDirect(walk.endFolder.Get(), walk.endName, S_ISFIFO(walk.end.st_mode), noReader, input);
+  } else if (walk.reached && !S_ISREG(walk.end.st_mode)) {
+    FailWith(NotAFileReason());  // a socket
+  } else if (!walk.reached || S_ISLNK(walk.standing.st_mode)) {
+    // Nothing, or a link to a regular file or leading nowhere: replaced.
+    CreateTemporary(temporary, nullptr);
+  } else if (::faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) {
+    // A file its user could not write into is not replaced either.
+    Fail(errno);
+  } else {
+    CreateTemporary(temporary, &walk.standing);
+  }
+}
+
+FileReplacement::~FileReplacement() {
+  StopWriteBack();
+  if (fd_ >= 0) ::close(fd_);
+  RemoveTemporary();
+  if (folder_ >= 0) ::close(folder_);
+}
+
+bool FileReplacement::OpenDirect(int folder, const std::string& name, bool fifo, NoReader noReader,
+                                 const struct stat* input) {
+  direct_ = true;
+  // Unless told not to, waits until a FIFO has a reader. Without the wait
+  // the open fails with ENXIO while there is none, and the writes block
+  // again once one reads.
+  const bool noWait = fifo && noReader == NoReader::Fail;
+  fd_ = ::openat(folder, name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | (noWait ? O_NONBLOCK : 0));
+  if (fd_ < 0) return errno == ENXIO && noWait ? FailWith(NoReaderReason()) : Fail(errno);
+  if (noWait) {
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) return Fail(errno);
+  }
+  // Something else may have come to the path since it was looked at: a
+  // regular file is never written into in place.
+  struct stat opened {};
+  if (::fstat(fd_, &opened) != 0) return Fail(errno);
+  if (!IsWrittenDirectly(opened.st_mode)) return Fail(EBUSY);
+  return !IsInput(input) || FailWith(InputIsOutputReason());
+}
+
+// Whether what is written into in place is the input: what is written would
+// be read back as more input, or overwrite the text before it is read. A
+// terminal or a socket keeps what is written apart from what is read.
+bool FileReplacement::IsInput(const struct stat* input) const {
+  struct stat opened {};
+  return input && ::fstat(fd_, &opened) == 0 && opened.st_dev == input->st_dev && opened.st_ino == input->st_ino &&
+         !S_ISSOCK(opened.st_mode) && !::isatty(fd_);
+}
+
+// The caller's open stream (a file the shell opened, a pipe, a terminal):
+// written into through a copy of the descriptor where it is this process's
+// own and open for writing, so that the bytes go where the stream stands
+// (appended, when it was opened to append), as a shell's >&N does. Another
+// process's stream, or one open only for reading, is opened anew through
+// the descriptor folder the walk opened; a regular file is then emptied
+// first, as a shell's > /dev/stdout empties it. Without a proc file system
+// there is nothing to open it anew by.
+bool FileReplacement::OpenStream(const WalkedPath& walk, const struct stat* input) {
+  direct_ = true;
+  const int own = walk.stream.own;
+  const int flags = own >= 0 ? ::fcntl(own, F_GETFL) : -1;
+  if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
+    shared_ = true;
+    fd_ = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0) return Fail(errno);
+    return !IsInput(input) || FailWith(InputIsOutputReason());
+  }
+  if (walk.stream.byName) return FailWith(NoProcStreamReason());
+  if (S_ISSOCK(walk.end.st_mode)) return FailWith(NotAFileReason());
+  fd_ = ::openat(walk.endFolder.Get(), walk.endName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd_ < 0) return Fail(errno);
+  if (IsInput(input)) return FailWith(InputIsOutputReason());
+  struct stat opened {};
+  if (::fstat(fd_, &opened) != 0) return Fail(errno);
+  if (S_ISREG(opened.st_mode) && ::ftruncate(fd_, 0) != 0) return Fail(errno);
+  return true;
+}
+
+bool FileReplacement::CreateTemporary(Temporary temporary, const struct stat* earlier) {
+  if (temporary == Temporary::Unnamed && CanNameUnnamedFiles()) {
+    fd_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    unnamed_ = fd_ >= 0;
+    // File systems without unnamed files say so in one of these ways.
+    if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fail(errno);
+  }
+  if (fd_ < 0) {
+    temporary_ = FreshName(name_, [this](const std::string& candidate) {
+      fd_ = ::openat(folder_, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+      return fd_ >= 0;
+    });
+    if (temporary_.empty()) return Fail(errno);
+    ticket_ = RemoveOnSignal(folder_, temporary_.c_str());
+  }
+  if (earlier) {
+    // Read from the file that stands there now, if it is still the one
+    // looked at; else only what the look saw is kept.
+    Descriptor standing(::openat(folder_, name_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat now {};
+    if (standing.IsOpen() && (::fstat(standing.Get(), &now) != 0 || now.st_dev != earlier->st_dev ||
+                              now.st_ino != earlier->st_ino))
+      standing.Close();
+    KeepAttributes(standing.Get(), *earlier, fd_);
+  }
+  try {
+    writeBack_ = std::make_unique<WriteBack>(fd_);
+  } catch (const std::bad_alloc&) {
+    // Without it the sync before the commit does all the work.
+  }
+  return true;
+}
+
+void FileReplacement::StopWhen(std::function<bool()> stopped) {
+  stopped_ = std::move(stopped);
+  // A write into an open file of our own returns what fits; one shared with
+  // the caller's stream keeps its flags, and is written a pipe's atomic
+  // amount at a time, which room reported by poll() always takes.
+  if (direct_ && !shared_ && fd_ >= 0) {
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  }
+}
+
+// Every piece goes through the buffer, even a large one: the kernel copies
+// from one reused buffer far faster than from a large piece's many pages
+// (673 MB on the build machine: 0.15-0.2 s against 1.1-1.4 s as one piece),
+// while copying into the buffer costs a few hundredths of a second.
+bool FileReplacement::Write(std::string_view bytes) {
+  if (fd_ < 0 || !error_.empty()) return false;
+  size_ += bytes.size();
+  if (buffer_.capacity() == 0) buffer_.reserve(kBufferSize);
+  while (!bytes.empty()) {
+    const std::size_t taken = std::min(bytes.size(), kBufferSize - buffer_.size());
+    buffer_.insert(buffer_.end(), bytes.data(), bytes.data() + taken);
+    bytes.remove_prefix(taken);
+    if (buffer_.size() == kBufferSize) {
+      if (!WriteAll(buffer_.data(), buffer_.size())) return false;
+      buffer_.clear();
+    }
+  }
+  return true;
+}
+
+bool FileReplacement::Commit(int* readBack) {
+  if (!error_.empty()) return false;
+  if (committed_) return true;
+  if (!buffer_.empty() && !WriteAll(buffer_.data(), buffer_.size())) return false;
+  std::vector<char>().swap(buffer_);
+  if (direct_) {
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0 && errno != EINTR) return Fail(errno);
+    committed_ = true;
+    if (readBack) *readBack = -1;
+    return true;
+  }
+  // The bytes reach the disk before the file takes the earlier one's place;
+  // a write-back that failed on the way fails the commit, even though the
+  // system does not report it again to the last sync.
+  const int writeBackError = writeBack_ ? (writeBack_->Stop(), writeBack_->Error()) : 0;
+  writeBack_.reset();
+  if (writeBackError != 0) return Fail(writeBackError);
+  if (::fdatasync(fd_) != 0) return Fail(errno);
+  // The last moment to give up with the earlier file in place.
+  if (stopped_ && stopped_()) return FailWith(StoppedReason());
+  int kept = -1;
+  if (readBack && (kept = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0)) < 0) return Fail(errno);
+  const bool placed = unnamed_ ? PlaceUnnamed() : ::close(std::exchange(fd_, -1)) == 0 && MoveOverTarget();
+  if (!placed) {
+    const int error = errno;
+    if (kept >= 0) ::close(kept);
+    return error_.empty() ? Fail(error) : false;
+  }
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  committed_ = true;
+  // And the folder, which now names the new file. A folder that cannot be
+  // opened for it, or whose file system syncs folders otherwise, is left as
+  // it is.
+  std::string problems = leftover_.empty() ? "" : "先前的文件未能删除，仍在 " + leftover_.native() + "（" + Within(FileErrorReason(leftoverError_)) + "）";
+  const int folder = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    if (::fsync(folder) != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+      problems += (problems.empty() ? "" : "；") + std::string("文件夹未能同步到磁盘，断电后新文档可能丢失（") +
+                  Within(FileErrorReason(errno)) + "）";
+    ::close(folder);
+  }
+  if (!problems.empty()) {
+    // Committed, but not as a commit should be: said as a failure that
+    // tells what is in place and what was left.
+    error_ = "新文档已在 " + target_.native() + "，但" + problems + "。";
+    if (readBack) *readBack = kept;
+    return false;
+  }
+  if (readBack) *readBack = kept;
+  return true;
+}
+
+// Gives the unnamed file a name: the target's, where nothing stands there
+// now, else a temporary one that then changes places with the target.
+bool FileReplacement::PlaceUnnamed() {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  auto link = [&](const std::string& name) {
+    return ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  };
+  if (link(name_)) return true;
+  if (errno != EEXIST) return false;
+  temporary_ = FreshName(name_, link);
+  if (temporary_.empty()) return false;
+  // A kill from here until the earlier file is removed would leave the
+  // named copy: it goes on a signal as a named temporary file does.
+  ticket_ = RemoveOnSignal(folder_, temporary_.c_str());
+  return MoveOverTarget();
+}
+
+// Puts the temporary file in the target's place. The two are swapped in one
+// step and what was at the target is then removed: a plain rename over an
+// existing file makes ext4 write the whole new file out at once. A folder,
+// FIFO, device or socket that came to the path meanwhile (also through a
+// symbolic link) is swapped back. Where the file system cannot swap, the
+// path is looked at just before a plain rename, which then replaces only a
+// regular file or a link to one or to nothing.
+// The temporary name is removed on a signal until it is gone: before the
+// swap it holds the new file, after it the earlier one, which the commit
+// removes anyway.
+bool FileReplacement::MoveOverTarget() {
+  if (test_seams::exchange(folder_, temporary_.c_str(), name_.c_str()) != 0) {
+    // Nothing at the path any more, or a file system that cannot swap.
+    if (const std::string reason = WhyNotReplaced(folder_, name_); !reason.empty()) return FailWith(reason);
+    if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) return false;
+    Forget(std::exchange(ticket_, -1));
+    temporary_.clear();
+    return true;
+  }
+  if (const std::string reason = WhyNotReplaced(folder_, temporary_); !reason.empty()) {
+    // What came is not ours to remove, whatever ends the process.
+    Forget(std::exchange(ticket_, -1));
+    if (test_seams::exchange(folder_, temporary_.c_str(), name_.c_str()) != 0)
+      temporary_.clear();  // it stays where it is now: never remove it
+    return FailWith(reason);
+  }
+  // Now the earlier file: should it stay, the commit says where.
+  if (::unlinkat(folder_, temporary_.c_str(), 0) != 0) {
+    leftoverError_ = errno;
+    std::error_code ignored;
+    leftover_ = std::filesystem::absolute(folderPath_ / temporary_, ignored).lexically_normal();
+  }
+  Forget(std::exchange(ticket_, -1));
+  temporary_.clear();
+  return true;
+}
+
+
+bool FileReplacement::WriteAll(const char* data, std::size_t size) {
+  if (direct_ && stopped_) return WriteWhenReady(data, size);
+  while (size > 0) {
+    const ssize_t written = ::write(fd_, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return Fail(errno);
+    }
+    if (written == 0) return Fail(EIO);  // no progress: do not spin
+    data += written;
+    size -= static_cast<std::size_t>(written);
+    written_ += static_cast<std::uint64_t>(written);
+  }
+  if (writeBack_) writeBack_->Written(written_);
+  return true;
+}
+
+// A FIFO or device: the bytes go as room comes, and the wait for it ends
+// when the caller gives up.
+bool FileReplacement::WriteWhenReady(const char* data, std::size_t size) {
+  while (size > 0) {
+    if (stopped_()) return FailWith(StoppedReason());
+    pollfd ready{fd_, POLLOUT, 0};
+    const int polled = ::poll(&ready, 1, kStopLookMs);
+    if (polled < 0 && errno != EINTR) return Fail(errno);
+    if (polled <= 0) continue;
+    // A reader gone or a device's error shows in the write's errno.
+    const ssize_t written = ::write(fd_, data, shared_ ? std::min<std::size_t>(size, PIPE_BUF) : size);
+    if (written < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return Fail(errno);
+    }
+    if (written == 0) return Fail(EIO);
+    data += written;
+    size -= static_cast<std::size_t>(written);
+    written_ += static_cast<std::uint64_t>(written);
+  }
+  return true;
+}
+
+void FileReplacement::StopWriteBack() {
+  if (writeBack_) writeBack_->Stop();
+  writeBack_.reset();
+}
+
+bool FileReplacement::Fail(int errorNumber) { return FailWith(FileErrorReason(errorNumber)); }
+
+// Records the reason and removes the temporary file; the target is untouched.
+bool FileReplacement::FailWith(std::string reason) {
+  error_ = std::move(reason);
+  StopWriteBack();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  RemoveTemporary();
+  std::vector<char>().swap(buffer_);
+  return false;
+}
+
+void FileReplacement::RemoveTemporary() {
+  if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
+  temporary_.clear();
+  Forget(std::exchange(ticket_, -1));
+}
+
+}  // namespace quillet

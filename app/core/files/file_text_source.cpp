@@ -1,0 +1,125 @@
+#include "app/core/files/file_text_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "app/core/files/file_error_reason.h"
+#include "app/core/files/stream_path.h"
+
+namespace quillet {
+
+FileTextSource::FileTextSource(const std::filesystem::path& path, Encoding encoding,
+                               std::size_t blockSize)
+    : block_(blockSize, '\0') {
+  // A standard stream the process was started without (/dev/stdin after
+  // <&-) is no text, not an empty one.
+  if (FindStreamPath(path).closed) errno = EBADF;
+  else fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // The version compared at the end is taken before the first read.
+  const bool known = fd_ >= 0 && ::fstat(fd_, &opened_) == 0;
+  versioned_ = known && S_ISREG(opened_.st_mode);
+  if (known && S_ISDIR(opened_.st_mode)) {
+    errno = EISDIR;
+  } else if (fd_ >= 0 && (encoding != Encoding::kByRule || ChooseByRule())) {
+    if (encoding == Encoding::kUtf8) encoding_ = TextEncoding::kUtf8;
+    if (encoding == Encoding::kCodePage936) encoding_ = TextEncoding::kCodePage936;
+    if (encoding_ == TextEncoding::kCodePage936) cp936_ = std::make_unique<Cp936Decoder>();
+    return;
+  }
+  const int failure = errno;
+  struct stat standing {};
+  const bool socket = failure == ENXIO && ::stat(path.c_str(), &standing) == 0 && S_ISSOCK(standing.st_mode);
+  error_ = socket ? SocketReason() : FileErrorReason(failure);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ended_ = true;
+}
+
+FileTextSource::~FileTextSource() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileTextSource::ChooseByRule() {
+  TextEncodingSniffer sniffer;
+  // A regular file is read through once, to its end, so that the second
+  // read can be compared with the first as a whole; anything else (a pipe,
+  // a device, which may seek and still never end: /dev/zero) is held until
+  // the verdict settles, within kUnsettledBytes.
+  const bool again = versioned_ && ::lseek(fd_, 0, SEEK_CUR) >= 0;
+  if (again) {
+    firstRead_ = std::make_unique<DocumentChecksum>();
+    secondRead_ = std::make_unique<DocumentChecksum>();
+  }
+  std::size_t seen = 0;
+  while (again || (!sniffer.Settled() && seen < kUnsettledBytes)) {
+    const ssize_t n = ::read(fd_, block_.data(), block_.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    const std::string_view bytes(block_.data(), static_cast<std::size_t>(n));
+    if (!sniffer.Settled()) sniffer.Feed(bytes);
+    seen += bytes.size();
+    if (again) firstRead_->Add(bytes);
+    else held_.append(bytes);
+  }
+  encoding_ = sniffer.Verdict();
+  return !again || ::lseek(fd_, 0, SEEK_SET) == 0;
+}
+
+ssize_t FileTextSource::ReadBlock() {
+  if (heldAt_ == held_.size()) {
+    const ssize_t n = ::read(fd_, block_.data(), block_.size());
+    if (n > 0 && secondRead_) secondRead_->Add(std::string_view(block_.data(), static_cast<std::size_t>(n)));
+    return n;
+  }
+  const std::size_t n = held_.copy(block_.data(), block_.size(), heldAt_);
+  heldAt_ += n;
+  if (heldAt_ == held_.size()) {
+    std::string().swap(held_);
+    heldAt_ = 0;
+  }
+  return static_cast<ssize_t>(n);
+}
+
+void FileTextSource::CheckUnchanged() const {
+  if (!versioned_) return;
+  struct stat now {};
+  if (::fstat(fd_, &now) != 0) throw InputReadError(FileErrorReason(errno));
+  // Times to the nanosecond: only where the file system keeps them coarser
+  // can a write that keeps the size, within one tick, go unseen.
+  if (now.st_dev != opened_.st_dev || now.st_ino != opened_.st_ino || now.st_size != opened_.st_size ||
+      !SameTime(now.st_mtim, opened_.st_mtim) || !SameTime(now.st_ctim, opened_.st_ctim))
+    throw InputReadError(kInputChangedReason);
+  if (firstRead_ && firstRead_->Value() != secondRead_->Value())
+    throw InputReadError(kInputChangedReason);
+}
+
+bool FileTextSource::Read(std::u16string& into) {
+  const std::size_t before = into.size();
+  // A block may give no text yet (the start of a character cut at its end).
+  while (!ended_ && into.size() == before) {
+    const ssize_t n = ReadBlock();
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw InputReadError(FileErrorReason(errno));
+    }
+    ended_ = n == 0;
+    if (ended_) CheckUnchanged();
+    decoded_.clear();
+    if (encoding_ == TextEncoding::kCodePage936) {
+      cp936_->Decode(std::string_view(block_.data(), n), ended_, decoded_);
+    } else {
+      utf8_.Decode(std::string_view(block_.data(), n), ended_, decoded_);
+      if (atStart_ && !decoded_.empty() && decoded_.front() == u'\uFEFF') decoded_.erase(0, 1);
+    }
+    if (!decoded_.empty()) atStart_ = false;
+    lineBreaks_.Append(decoded_, ended_, into);
+  }
+  return into.size() > before;
+}
+
+}  // namespace quillet

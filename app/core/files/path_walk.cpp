@@ -1,0 +1,224 @@
+#include "app/core/files/path_walk.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <deque>
+#include <string_view>
+#include <system_error>
+
+namespace quillet {
+namespace {
+
+// As many links as the system follows in one path.
+constexpr int kMostLinks = 40;
+
+bool OnProc(int fd) {
+  struct statfs system {};
+  return ::fstatfs(fd, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+}
+
+// The names of a path in order; a path that ends with a slash ends with "."
+// (it must be a folder).
+std::deque<std::string> Names(std::string_view path) {
+  std::deque<std::string> names;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view name = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (!name.empty()) names.emplace_back(name);
+    if (slash != std::string_view::npos && path.empty()) names.emplace_back(".");
+  }
+  if (names.empty()) names.emplace_back(".");  // "/"
+  return names;
+}
+
+std::string Joined(std::string text, const std::deque<std::string>& names) {
+  for (const std::string& name : names) text.append("/").append(name);
+  return text;
+}
+
+class Walk {
+ public:
+  explicit Walk(WalkedPath& walked) : walked_(walked) {}
+
+  void Run(const std::filesystem::path& path) {
+    const std::string& text = path.native();
+    if (text.empty()) {
+      walked_.error = ENOENT;
+      return;
+    }
+    std::deque<std::string> names = Names(text);
+    if (!Start(text.front() == '/', walked_.folder)) return;
+    if (const int error = Folders(walked_.folder, names); error != 0) {
+      walked_.error = error;
+      Settle();
+      return;
+    }
+    walked_.name = names.front();
+    Descriptor entry(::openat(walked_.folder.Get(), walked_.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    walked_.exists = entry.IsOpen() && ::fstat(entry.Get(), &walked_.standing) == 0;
+    if (!walked_.exists) {
+      walked_.error = errno == ENOENT ? 0 : errno;
+      if (walked_.error == 0 && OnProc(walked_.folder.Get())) Closed();  // a descriptor that is closed
+      Settle();
+      return;
+    }
+    Descriptor folder(::fcntl(walked_.folder.Get(), F_DUPFD_CLOEXEC, 0));
+    std::string name = walked_.name;
+    struct stat at = walked_.standing;
+    // Follows the last name's links: each one's text is walked from the
+    // folder that holds it.
+    while (S_ISLNK(at.st_mode) && !OnProc(folder.Get())) {
+      std::string target;
+      if (!Link(at) || !Read(entry.Get(), target)) return Settle();
+      names = Names(target);
+      Named(target, names);
+      if (target.front() == '/' && !Start(true, folder)) return Settle();
+      if (Folders(folder, names) != 0) return Settle();
+      name = names.front();
+      entry = Descriptor(::openat(folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+      if (!entry.IsOpen() || ::fstat(entry.Get(), &at) != 0) {
+        if (errno == ENOENT && OnProc(folder.Get())) Closed();
+        return Settle();
+      }
+    }
+    walked_.reached = true;
+    if (OnProc(folder.Get())) Proc(folder.Get(), name, at);
+    else walked_.end = at;
+    walked_.endFolder = std::move(folder);
+    walked_.endName = name;
+    Settle();
+  }
+
+ private:
+  // The walk starts at the root, or at the working folder.
+  bool Start(bool root, Descriptor& folder) {
+    folder = Descriptor(::open(root ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.IsOpen()) walked_.error = errno;
+    if (root) text_.assign(1, '/');
+    else if (text_.empty()) text_ = std::filesystem::current_path(ignored_).native();
+    return folder.IsOpen();
+  }
+
+  // Walks the folders among the names until the last name is left: each
+  // link among them followed, its text put in its place.
+  int Folders(Descriptor& folder, std::deque<std::string>& names) {
+    while (names.size() > 1) {
+      const std::string name = std::move(names.front());
+      names.pop_front();
+      if (name == ".") continue;
+      if (name == "..") {
+        if (const std::size_t slash = text_.rfind('/'); slash != std::string::npos) text_.resize(slash ? slash : 1);
+        folder = Descriptor(::openat(folder.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!folder.IsOpen()) return errno;
+        continue;
+      }
+      Descriptor entry(::openat(folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+      struct stat at {};
+      if (!entry.IsOpen() || ::fstat(entry.Get(), &at) != 0) return errno;
+      if (S_ISDIR(at.st_mode)) {
+        if (!text_.empty()) text_ = (text_ == "/" ? "" : text_) + "/" + name;
+        folder = std::move(entry);
+        continue;
+      }
+      if (!S_ISLNK(at.st_mode)) return ENOTDIR;
+      if (!Link(at)) return ELOOP;
+      std::string target;
+      if (OnProc(folder.Get())) {
+        // A link of the proc file system (/proc/self, a process's cwd)
+        // stands for what the process holds: the system follows it.
+        (void)Read(entry.Get(), target);
+        Descriptor followed(::openat(folder.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!followed.IsOpen()) return errno;
+        folder = std::move(followed);
+        text_ = target.starts_with('/') ? target : text_.empty() ? "" : text_ + "/" + target;
+        continue;
+      }
+      if (!Read(entry.Get(), target)) return errno;
+      std::deque<std::string> linked = Names(target);
+      names.insert(names.begin(), linked.begin(), linked.end());
+      Named(target, names);
+      if (target.front() == '/' && !Start(true, folder)) return walked_.error;
+    }
+    return 0;
+  }
+
+  // Counts a link on the way and its owner; false past kMostLinks.
+  bool Link(const struct stat& link) {
+    if (link.st_uid != ::geteuid() && link.st_uid != 0) walked_.foreignLink = true;
+    if (++links_ > kMostLinks) errno = ELOOP;
+    return links_ <= kMostLinks;
+  }
+
+  // A link's text, read from the link that was opened (and looked at),
+  // whatever may stand at its name now; false (errno set) when there is none.
+  static bool Read(int link, std::string& target) {
+    char buffer[PATH_MAX];
+    const ssize_t size = ::readlinkat(link, "", buffer, sizeof buffer);
+    if (size <= 0) {
+      if (size == 0) errno = ENOENT;
+      return false;
+    }
+    target.assign(buffer, static_cast<std::size_t>(size));
+    return true;
+  }
+
+  // Whether the link's text, and what follows it in the path, names a
+  // descriptor: it decides where no proc file system is there to follow.
+  void Named(const std::string& target, const std::deque<std::string>& rest) {
+    if (target.front() != '/' && text_.empty()) return;
+    const StreamPath named = DescriptorByName(Joined(target.front() == '/' ? "" : text_, rest));
+    if (named.found) byName_ = named;
+  }
+
+  // An entry of the proc file system: a process's descriptor where the
+  // folder is one's fd folder; nothing there is a file of its own.
+  void Proc(int folder, const std::string& name, const struct stat& entry) {
+    StreamPath& stream = walked_.stream;
+    stream.found = true;
+    if (S_ISLNK(entry.st_mode)) {
+      (void)Link(entry);
+      if (::fstatat(folder, name.c_str(), &walked_.end, 0) != 0) walked_.end = entry;
+    } else {
+      walked_.end = entry;
+    }
+    // The process's user owns its entries, as a link's owner does (its
+    // entries show root where it may not be inspected: its status tells).
+    const DescriptorFolder whose = WhoseDescriptorFolder(folder);
+    if (whose.found && whose.user != ::geteuid() && whose.user != 0) walked_.foreignLink = true;
+    if (whose.found && whose.process == ::getpid()) stream.own = DescriptorNumber(name);
+    stream.closed = stream.own >= 0 && IsClosedDescriptor(stream.own);
+  }
+
+  void Closed() {
+    walked_.stream.found = true;
+    walked_.stream.closed = true;
+  }
+
+  // Where no proc file system was reached, a descriptor named by a link's
+  // text decides.
+  void Settle() {
+    if (!walked_.stream.found && byName_.found) walked_.stream = byName_;
+  }
+
+  WalkedPath& walked_;
+  std::string text_;  // the current folder's path as the names give it; empty when unknown
+  int links_ = 0;
+  StreamPath byName_;
+  std::error_code ignored_;
+};
+
+}  // namespace
+
+WalkedPath WalkPath(const std::filesystem::path& path) {
+  WalkedPath walked;
+  Walk(walked).Run(path);
+  return walked;
+}
+
+}  // namespace quillet

@@ -1,0 +1,46 @@
+// A path followed one name at a time from descriptors of the folders on its
+// way, its symbolic links read and followed here rather than by the system:
+// what is decided on is what was opened, not a path looked at earlier, and
+// the owner of every link on the way is known.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/core/files/descriptor.h"
+#include "app/core/files/stream_path.h"
+
+namespace quillet {
+
+struct WalkedPath {
+  // Why the folder that holds the path's last name could not be reached
+  // (an errno value); 0 when it was.
+  int error = 0;
+  // That folder, open (O_PATH), and the last name: where a file replacing
+  // what stands at the path goes.
+  Descriptor folder;
+  std::string name;
+  // What stands at the name, not followed.
+  bool exists = false;
+  struct stat standing {};
+  // What the path leads to, its links followed (the name itself where it is
+  // no link): the folder that holds it, open, its name there, and what it is.
+  // Not reached: nothing there, or a link that leads nowhere (to nothing, in
+  // a circle, through a folder that cannot be searched).
+  bool reached = false;
+  Descriptor endFolder;
+  std::string endName;
+  struct stat end {};
+  // A symbolic link on the way, among the folders too, belongs to neither
+  // the caller nor root.
+  bool foreignLink = false;
+  // Where the path leads into the proc file system (a process's descriptor),
+  // or, where there is none, where a link's text names a descriptor.
+  StreamPath stream;
+};
+
+WalkedPath WalkPath(const std::filesystem::path& path);
+
+}  // namespace quillet

@@ -1,0 +1,125 @@
+#include "app/core/files/stream_path.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "app/core/files/descriptor.h"
+#include "app/core/files/path_walk.h"
+
+namespace quillet {
+namespace {
+
+// A process or thread id as the proc file system writes it.
+bool IsNumber(std::string_view name, long* value = nullptr) {
+  long number = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+  if (error != std::errc() || end != name.data() + name.size() || number < 0 || number > INT_MAX) return false;
+  if (std::to_string(number) != name) return false;
+  if (value) *value = number;
+  return true;
+}
+
+// The path's names, "." and ".." taken lexically, as the link's text gives them.
+std::vector<std::string_view> Names(std::string_view path) {
+  std::vector<std::string_view> names;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view name = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+      continue;
+    }
+    names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace
+
+StreamPath FindStreamPath(const std::filesystem::path& path) { return WalkPath(path).stream; }
+
+int DescriptorNumber(std::string_view name) {
+  long number = 0;
+  return IsNumber(name, &number) ? static_cast<int>(number) : -1;
+}
+
+bool IsClosedDescriptor(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags < 0 || (flags & O_PATH) != 0;
+}
+
+StreamPath DescriptorByName(std::string_view absolutePath) {
+  if (absolutePath.empty() || absolutePath.front() != '/') return {};
+  const std::vector<std::string_view> names = Names(absolutePath);
+  const std::size_t count = names.size();
+  if (count < 3 || names[count - 2] != "fd" || DescriptorNumber(names[count - 1]) < 0) return {};
+  long pid = -1;
+  bool own = false;
+  if (count == 3) {
+    own = names[0] == "dev";  // /dev/fd/N
+  } else if (names[0] != "proc") {
+    return {};
+  } else if (count == 4) {
+    own = names[1] == "self" || names[1] == "thread-self" || (IsNumber(names[1], &pid) && pid == ::getpid());
+    if (!own && !IsNumber(names[1])) return {};
+  } else if (count == 6 && names[2] == "task" && IsNumber(names[3]) && IsNumber(names[1], &pid)) {
+    own = pid == ::getpid();
+  } else {
+    return {};
+  }
+  StreamPath link;
+  link.found = true;
+  link.byName = true;
+  if (own) {
+    link.own = DescriptorNumber(names[count - 1]);
+    link.closed = IsClosedDescriptor(link.own);
+  }
+  return link;
+}
+
+// The thread whose fd folder it is tells its process and user in its
+// status, whichever name led to the folder.
+DescriptorFolder WhoseDescriptorFolder(int folder) {
+  DescriptorFolder whose;
+  const Descriptor task(::openat(folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  struct stat opened {}, fds {};
+  if (!task.IsOpen() || ::fstat(folder, &opened) != 0 || ::fstatat(task.Get(), "fd", &fds, AT_SYMLINK_NOFOLLOW) != 0 ||
+      opened.st_dev != fds.st_dev || opened.st_ino != fds.st_ino)
+    return whose;
+  const Descriptor status(::openat(task.Get(), "status", O_RDONLY | O_CLOEXEC));
+  if (!status.IsOpen()) return whose;
+  char buffer[4096];
+  std::size_t size = 0;
+  for (ssize_t n; size < sizeof buffer && (n = ::read(status.Get(), buffer + size, sizeof buffer - size)) > 0;)
+    size += static_cast<std::size_t>(n);
+  const std::string_view text(buffer, size);
+  // The field's first number, or its second ("Uid:" gives the real user,
+  // then the effective one).
+  auto field = [&](std::string_view name, int which) {
+    std::size_t at = text.find(name);
+    if (at == std::string_view::npos) return -1L;
+    at += name.size();
+    long value = -1;
+    for (int i = 0; i <= which; ++i) {
+      while (at < text.size() && (text[at] == '\t' || text[at] == ' ')) ++at;
+      const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+      if (error != std::errc()) return -1L;
+      at = static_cast<std::size_t>(end - text.data());
+    }
+    return value;
+  };
+  whose.process = field("\nTgid:", 0);
+  whose.user = field("\nUid:", 1);
+  whose.found = whose.process >= 0 && whose.user >= 0;
+  return whose;
+}
+
+}  // namespace quillet

@@ -1,0 +1,30 @@
+// Where a test puts something of its own in place of what the system gives:
+// one seam for each thing the tests fake, and nowhere else. Each holds what
+// the program uses until a test puts its own there; the test puts back what
+// it found.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace quillet::test_seams {
+
+// What MemoryRoom() answers (memory_room.h); empty: the system's figures.
+extern std::function<std::optional<std::uint64_t>()> memoryRoom;
+
+// Swaps two names of the folder in one step (renameat2 with
+// RENAME_EXCHANGE, file_replacement.cpp); 0, or -1 with errno set. Tests
+// stand for a file system that cannot swap.
+using Exchange = int (*)(int folder, const char* from, const char* to);
+extern Exchange exchange;
+
+// Hands `bytes` bytes from `offset` to the disk and waits for them, and with
+// `durable` syncs the file's data too (write_back.cpp); 0, or the errno value
+// of the failure. Tests make a sync fail.
+using Sync = int (*)(int fd, off_t offset, off_t bytes, bool durable);
+extern Sync sync;
+
+}  // namespace quillet::test_seams

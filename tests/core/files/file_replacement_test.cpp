@@ -1,0 +1,871 @@
+// An output file is written whole or not at all: the earlier file survives a
+// failed write or a killed run, what stands at the path decides how it is
+// written, and no temporary file is left behind.
+#include "app/core/files/file_replacement.h"
+
+#include <acl/libacl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/acl.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "app/core/engine/conversion.h"
+#include "app/core/files/file_error_reason.h"
+#include "app/core/files/output_file.h"
+#include "app/core/test_seams.h"
+#include "tests/support/test_support.h"
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What `work` says when run in a child process, which may change its limits
+// or its user without touching the test's own.
+std::string InChild(const std::function<std::string()>& work) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const std::string report = work();
+    (void)!::write(pipeEnds[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(pipeEnds[1]);
+  std::string report;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  ::close(pipeEnds[0]);
+  if (child > 0) ::waitpid(child, nullptr, 0);
+  return child > 0 ? report : "no child";
+}
+
+class FileReplacementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::make_unique<testing::TemporaryFolder>("quillet-replace");
+    dir_ = folder_->Path();
+    target_ = dir_ / "pyoutput.rtf";
+  }
+  void TearDown() override { folder_.reset(); }
+
+  void WriteEarlier(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+  std::set<std::string> Entries(const fs::path& folder = {}) const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.empty() ? dir_ : folder))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  // pyoutput.rtf in folders made so deep that its path is 4,090 bytes long:
+  // a temporary name beside it makes a path longer than a path may be.
+  fs::path DeepTarget() const {
+    fs::path folder = dir_;
+    while (folder.native().size() + 1 + 200 + 1 + 12 < 4090) folder /= std::string(200, 'd');
+    folder /= std::string(4090 - folder.native().size() - 1 - 12 - 1, 'e');
+    fs::create_directories(folder);
+    return folder / "pyoutput.rtf";
+  }
+
+  static std::string Replace(const fs::path& path, std::string_view bytes) {
+    FileReplacement file(path);
+    file.Write(bytes);
+    file.Commit();
+    return file.Error();
+  }
+
+  std::unique_ptr<testing::TemporaryFolder> folder_;
+  fs::path dir_;
+  fs::path target_;
+};
+
+// A regular file, a symbolic link to one or to nothing, or nothing is
+// replaced (the link itself, not what it leads to); a FIFO or a device is
+// written into and stays; a link into /proc/self/fd (as /dev/stdout is), or
+// into the descriptor folder of any of the process's threads, is the
+// process's open stream, written into where it stands, or, when open only
+// for reading, opened anew and emptied; a folder, a link to one, or a
+// socket is refused and stays.
+TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
+  using Type = fs::file_type;
+  const std::string document = "new document\r\n";
+  std::future<std::string> fifoReader;
+  int stream = -1;  // the descriptor a link leads to, closed after the case
+  auto linkToStream = [&](int fd, const std::string& folder = "/proc/self") {
+    stream = fd;
+    fs::create_symlink(folder + "/fd/" + std::to_string(fd), target_);
+  };
+  // Another thread of this process, whose descriptor folder is this
+  // process's too.
+  std::promise<pid_t> otherThread;
+  std::promise<void> otherThreadDone;
+  std::thread other;
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    Type after;          // what stands at the path afterwards
+    std::string reason;  // empty: written
+    bool needsRoot = false;
+    std::function<void()> check = {};  // what the stream received
+  } cases[] = {
+      {"nothing", [] {}, Type::regular, ""},
+      {"regular file", [&] { WriteEarlier(target_, "earlier file"); }, Type::regular, ""},
+      {"link to a regular file",
+       [&] {
+         WriteEarlier(dir_ / "linked.rtf", "linked file");
+         fs::create_symlink("linked.rtf", target_);
+       },
+       Type::regular, ""},
+      {"link to nothing", [&] { fs::create_symlink("missing.rtf", target_); }, Type::regular, ""},
+      {"FIFO with a reader",
+       [&] {
+         ASSERT_EQ(::mkfifo(target_.c_str(), 0600), 0);
+         fifoReader = std::async(std::launch::async, [this] { return testing::ReadFileBytes(target_); });
+       },
+       Type::fifo, ""},
+      {"character device (a copy of the null device)",
+       [&] {
+         ASSERT_EQ(::mknod(target_.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+       },
+       Type::character, "", true},
+      {"link to this process's stream into a file, where it stands",
+       [&] {
+         linkToStream(::open((dir_ / "stream.rtf").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+         ASSERT_EQ(::write(stream, "head ", 5), 5);
+       },
+       Type::symlink, "", false,
+       [&] {
+         ::close(stream);
+         EXPECT_EQ(testing::ReadFileBytes(dir_ / "stream.rtf"), "head " + document);
+       }},
+      {"link to this process's stream through another thread's folder",
+       [&] {
+         other = std::thread([&] {
+           otherThread.set_value(::gettid());
+           otherThreadDone.get_future().wait();
+         });
+         linkToStream(::open((dir_ / "stream.rtf").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600),
+                      "/proc/" + std::to_string(::getpid()) + "/task/" + std::to_string(otherThread.get_future().get()));
+         ASSERT_EQ(::write(stream, "head ", 5), 5);
+       },
+       Type::symlink, "", false,
+       [&] {
+         otherThreadDone.set_value();
+         other.join();
+         ::close(stream);
+         EXPECT_EQ(testing::ReadFileBytes(dir_ / "stream.rtf"), "head " + document);
+       }},
+      {"link to a file this process holds open only for reading",
+       [&] {
+         WriteEarlier(dir_ / "stream.rtf", "an earlier text longer than the document");
+         linkToStream(::open((dir_ / "stream.rtf").c_str(), O_RDONLY | O_CLOEXEC));
+       },
+       Type::symlink, "", false,
+       [&] {
+         ::close(stream);
+         EXPECT_EQ(testing::ReadFileBytes(dir_ / "stream.rtf"), document);
+       }},
+      {"link to this process's pipe",
+       [&] {
+         int ends[2];
+         ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+         linkToStream(ends[1]);
+         fifoReader = std::async(std::launch::async, [reading = ends[0]] {
+           std::string bytes;
+           char buffer[256];
+           for (ssize_t n; (n = ::read(reading, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+           ::close(reading);
+           return bytes;
+         });
+       },
+       Type::symlink, "", false,
+       [&] {
+         ::close(stream);
+         EXPECT_EQ(fifoReader.get(), document);
+       }},
+      {"socket",
+       [&] {
+         const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         ASSERT_LT(target_.native().size(), sizeof address.sun_path);
+         std::strcpy(address.sun_path, target_.c_str());
+         ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+         ::close(listener);
+       },
+       Type::socket, "这不是普通文件，不能替换。"},
+      {"folder", [&] { fs::create_directory(target_); }, Type::directory, "这是一个文件夹，不是文件。"},
+      {"link to a folder",
+       [&] {
+         fs::create_directory(dir_ / "folder");
+         fs::create_directory_symlink("folder", target_);
+       },
+       Type::symlink, "这是一个文件夹，不是文件。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsRoot && ::geteuid() != 0) {
+      std::printf("not run without root (making a device needs it): %s\n", c.what);
+      continue;
+    }
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    c.make();
+    std::set<std::string> expected = Entries();
+    expected.insert("pyoutput.rtf");
+    {
+      FileReplacement file(target_);
+      EXPECT_EQ(file.Write(document), c.reason.empty());
+      EXPECT_EQ(file.Commit(), c.reason.empty());
+      EXPECT_EQ(file.Error(), c.reason);
+    }
+    EXPECT_EQ(fs::symlink_status(target_).type(), c.after);
+    EXPECT_EQ(Entries(), expected);
+    if (c.after == Type::regular) EXPECT_EQ(testing::ReadFileBytes(target_), document);
+    if (c.after == Type::fifo) EXPECT_EQ(fifoReader.get(), document);
+    if (c.check) c.check();
+    if (fs::exists(dir_ / "linked.rtf")) EXPECT_EQ(testing::ReadFileBytes(dir_ / "linked.rtf"), "linked file");
+  }
+}
+
+// Whatever comes to the path while the file is written and is not a
+// regular file or a link to one (a folder, a FIFO, a link to a folder) stays
+// there, and the file is not committed: swapped back where the file system
+// can swap, looked at just before the rename where it cannot (FUSE mounts).
+TEST_F(FileReplacementTest, WhatComesToThePathAndIsNoFileStays) {
+  const auto systemExchange = test_seams::exchange;
+  for (const bool canSwap : {true, false}) {
+    test_seams::exchange = canSwap ? systemExchange : [](int, const char*, const char*) {
+      errno = EINVAL;
+      return -1;
+    };
+    for (const bool earlier : {false, true}) {
+      for (const fs::file_type coming : {fs::file_type::directory, fs::file_type::fifo, fs::file_type::symlink}) {
+        SCOPED_TRACE(std::string(canSwap ? "swapped" : "renamed") + (earlier ? ", over a file, " : ", ") +
+                     (coming == fs::file_type::directory ? "folder" : coming == fs::file_type::fifo ? "FIFO" : "link to a folder"));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        if (earlier) WriteEarlier(target_, "earlier file");
+        FileReplacement file(target_);
+        ASSERT_TRUE(file.Write("new document"));
+        fs::remove(target_);
+        if (coming == fs::file_type::fifo) {
+          ASSERT_EQ(::mkfifo(target_.c_str(), 0600), 0);
+        } else {
+          const fs::path folder = coming == fs::file_type::directory ? target_ : dir_ / "folder";
+          fs::create_directory(folder);
+          WriteEarlier(folder / "inside.txt", "inside");
+          if (folder != target_) fs::create_directory_symlink("folder", target_);
+        }
+        const std::set<std::string> expected = Entries();
+        EXPECT_FALSE(file.Commit());
+        EXPECT_EQ(file.Error(), coming == fs::file_type::fifo ? "这不是普通文件，不能替换。" : "这是一个文件夹，不是文件。");
+        EXPECT_EQ(fs::symlink_status(target_).type(), coming);
+        EXPECT_EQ(Entries(), expected);
+        if (coming != fs::file_type::fifo) EXPECT_EQ(testing::ReadFileBytes(target_ / "inside.txt"), "inside");
+      }
+    }
+    // A regular file or a link to one is replaced all the same.
+    for (const bool link : {false, true}) {
+      fs::remove_all(dir_);
+      fs::create_directories(dir_);
+      FileReplacement file(target_);
+      ASSERT_TRUE(file.Write("new document"));
+      WriteEarlier(dir_ / "came.rtf", "came meanwhile");
+      if (link) fs::create_symlink("came.rtf", target_);
+      else fs::rename(dir_ / "came.rtf", target_);
+      EXPECT_TRUE(file.Commit()) << file.Error();
+      EXPECT_EQ(fs::symlink_status(target_).type(), fs::file_type::regular);
+      EXPECT_EQ(testing::ReadFileBytes(target_), "new document");
+      const std::set<std::string> expected =
+          link ? std::set<std::string>{"came.rtf", "pyoutput.rtf"} : std::set<std::string>{"pyoutput.rtf"};
+      EXPECT_EQ(Entries(), expected);
+    }
+  }
+  test_seams::exchange = systemExchange;
+}
+
+// A sync that fails on the write-back thread fails the commit, although the
+// system reports it only once and the last sync then succeeds: the earlier
+// file stays and nothing is left.
+TEST_F(FileReplacementTest, FailedWriteBackFailsTheCommit) {
+  static std::promise<void>* failed = nullptr;
+  const auto systemSync = test_seams::sync;
+  test_seams::sync = [](int, off_t, off_t, bool) {
+    if (failed) std::exchange(failed, nullptr)->set_value();
+    return EIO;
+  };
+  {
+    WriteEarlier(target_, "earlier file");
+    std::promise<void> synced;
+    failed = &synced;
+    FileReplacement file(target_);
+    // Enough for the thread to be handed a range; the commit waits until it
+    // has failed, so that nothing depends on timing.
+    ASSERT_TRUE(file.Write(std::string(9 << 20, 'x')));
+    ASSERT_TRUE(file.Write(std::string(FileReplacement::kBufferSize, 'y')));
+    synced.get_future().wait();
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(file.Error(), "读写磁盘时出错。");
+    EXPECT_EQ(testing::ReadFileBytes(target_), "earlier file");
+    EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+  }
+  test_seams::sync = systemSync;
+}
+
+// Where a killed run stops: while it writes, or in its commit just before
+// or just after the hidden name and the target's change places.
+enum class Stop { Writing, BeforeSwap, AfterSwap };
+Stop stopAt = Stop::Writing;
+int stopTold = -1;  // the pipe end that tells of the stop, in the child
+
+int StopInExchange(int folder, const char* from, const char* to) {
+  if (stopAt == Stop::AfterSwap && ::renameat2(folder, from, folder, to, RENAME_EXCHANGE) != 0) return -1;
+  (void)!::write(stopTold, "r", 1);
+  for (;;) ::pause();
+}
+
+// A run killed while it writes leaves only the earlier file: the unnamed
+// temporary file goes with the process whatever ends it, the named one is
+// removed on SIGINT, SIGTERM and SIGHUP, and so is the hidden name an
+// unnamed file takes to change places with the earlier one, before the swap
+// and after it (when it holds the earlier file), in a folder of any depth.
+TEST_F(FileReplacementTest, KilledRunLeavesNothingBehind) {
+  using Temporary = FileReplacement::Temporary;
+  const std::string document(3 * FileReplacement::kBufferSize, 'x');
+  const struct {
+    Temporary temporary;
+    int signal;
+    Stop stop = Stop::Writing;
+    bool deep = false;
+  } cases[] = {{Temporary::Unnamed, SIGKILL},
+               {Temporary::Unnamed, SIGTERM},
+               {Temporary::Named, SIGTERM},
+               {Temporary::Named, SIGINT},
+               {Temporary::Named, SIGHUP},
+               {Temporary::Named, SIGTERM, Stop::Writing, true},
+               {Temporary::Unnamed, SIGTERM, Stop::BeforeSwap},
+               {Temporary::Unnamed, SIGHUP, Stop::AfterSwap},
+               {Temporary::Named, SIGINT, Stop::AfterSwap},
+               {Temporary::Unnamed, SIGTERM, Stop::AfterSwap, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.temporary == Temporary::Named ? "named, " : "unnamed, ") + strsignal(c.signal) +
+                 (c.stop == Stop::BeforeSwap ? ", before the swap" : c.stop == Stop::AfterSwap ? ", after the swap" : "") +
+                 (c.deep ? ", deep" : ""));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const fs::path target = c.deep ? DeepTarget() : target_;
+    WriteEarlier(target, "earlier file");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+      stopAt = c.stop;
+      stopTold = ready[1];
+      test_seams::exchange = StopInExchange;
+      FileReplacement file(target, c.temporary);
+      file.Write(document);
+      if (c.stop != Stop::Writing) file.Commit();
+      (void)!::write(ready[1], "r", 1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::kill(child, c.signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    EXPECT_EQ(Entries(target.parent_path()), std::set<std::string>{"pyoutput.rtf"});
+    EXPECT_TRUE(testing::ReadFileBytes(target) == (c.stop == Stop::AfterSwap ? document : "earlier file"));
+  }
+}
+
+// Only the name's length counts, not the path's: a file whose path is near
+// the longest a path may be is replaced again and again, whatever its
+// temporary file.
+TEST_F(FileReplacementTest, FileInADeepFolderIsReplacedAgain) {
+  const fs::path target = DeepTarget();
+  for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
+    for (const std::string document : {"first", "second"}) {
+      FileReplacement file(target, temporary);
+      file.Write(document);
+      EXPECT_TRUE(file.Commit()) << file.Error();
+      EXPECT_EQ(testing::ReadFileBytes(target), document);
+      EXPECT_EQ(Entries(target.parent_path()), std::set<std::string>{"pyoutput.rtf"});
+    }
+  }
+}
+
+// A process whose files may not grow past a few bytes: the write fails with
+// EFBIG for real, as a full disk would fail it with ENOSPC. In a child, so
+// that the limit ends with it.
+TEST_F(FileReplacementTest, FailedWriteKeepsTheEarlierFileAndLeavesNothing) {
+  // Writes `pieces` pieces of `size` bytes and commits; says what happened.
+  auto pieces = [this](std::size_t size, int count) {
+    return [this, size, count] {
+      FileReplacement file(target_);
+      const std::string piece(size, 'x');
+      bool written = true;
+      for (int i = 0; i < count; ++i) written = file.Write(piece) && written;
+      std::string report = written ? "" : "write failed, ";
+      return report + (file.Commit() ? "committed " : "failed ") + file.Error();
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<std::string()> write;
+    const char* report;
+  } cases[] = {
+      {"small pieces, failing at commit", pieces(100, 200), "failed 文件太大。"},
+      {"a piece larger than the buffer, failing within the write",
+       pieces(FileReplacement::kBufferSize + 1, 2), "write failed, failed 文件太大。"},
+      {"a conversion streamed into the file",
+       [this] {
+         return "failed " + WriteOutputFile(target_, [](DocumentSink& sink) {
+                  Convert(LoadedTable(), std::u16string(20000, u'中'), OutputOption::PhoneticField, sink);
+                });
+       },
+       "failed 文件太大。"},
+  };
+  for (const Case& c : cases) {
+    WriteEarlier(target_, "earlier file");
+    const std::string report = InChild([&] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit small{4096, 4096};
+      ::setrlimit(RLIMIT_FSIZE, &small);
+      return c.write();
+    });
+    EXPECT_EQ(report, c.report) << c.what;
+    EXPECT_EQ(testing::ReadFileBytes(target_), "earlier file") << c.what;
+    EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"}) << c.what;
+  }
+}
+
+// The unnamed temporary file is never seen; the named one, where the file
+// system has no unnamed files, is hidden and removed.
+TEST_F(FileReplacementTest, UncommittedFileIsRemovedAndTheEarlierKept) {
+  for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
+    WriteEarlier(target_, "earlier file");
+    {
+      FileReplacement file(target_, temporary);
+      ASSERT_TRUE(file.Write(std::string(FileReplacement::kBufferSize + 1, 'x')));
+      const std::set<std::string> names = Entries();
+      if (temporary == FileReplacement::Temporary::Unnamed) {
+        EXPECT_EQ(names, std::set<std::string>{"pyoutput.rtf"});
+      } else {
+        ASSERT_EQ(names.size(), 2u);
+        const std::string name = *names.begin();  // '.' sorts first
+        EXPECT_TRUE(name.starts_with(".pyoutput.rtf.") && name.ends_with(".tmp")) << name;
+      }
+    }
+    EXPECT_EQ(testing::ReadFileBytes(target_), "earlier file");
+    EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+  }
+}
+
+TEST_F(FileReplacementTest, PathThatCannotHoldAFileIsReported) {
+  fs::create_directory(dir_ / "folder");
+  struct Case {
+    fs::path path;
+    const char* reason;
+  } cases[] = {
+      {dir_ / "folder", "这是一个文件夹，不是文件。"},
+      {dir_ / "missing" / "pyoutput.rtf", "文件或文件夹不存在。"},
+  };
+  for (const Case& c : cases) {
+    FileReplacement file(c.path);
+    EXPECT_FALSE(file.Write("bytes")) << c.path;
+    EXPECT_FALSE(file.Commit()) << c.path;
+    EXPECT_EQ(file.Error(), c.reason) << c.path;
+  }
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
+  EXPECT_EQ(Entries(), std::set<std::string>{"folder"});
+}
+
+constexpr uid_t kNobody = 65534;
+
+// A process that holds a file open until the object goes, as the given
+// user: its /proc/<pid>/fd/N is another process's stream.
+class Holder {
+ public:
+  Holder(const fs::path& path, int flags, uid_t user) {
+    int ready[2], stay[2];
+    if (::pipe(ready) != 0 || ::pipe(stay) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (user != ::geteuid() && (::setgid(user) != 0 || ::setuid(user) != 0)) ::_exit(1);
+      const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+      (void)!::write(ready[1], &fd, sizeof fd);
+      ::close(stay[1]);
+      char byte;
+      (void)!::read(stay[0], &byte, 1);  // until the test lets go
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(stay[0]);
+    if (pid_ < 0 || ::read(ready[0], &fd_, sizeof fd_) != sizeof fd_) fd_ = -1;
+    ::close(ready[0]);
+    stay_ = stay[1];
+  }
+  ~Holder() {
+    ::close(stay_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  std::string Entry() const { return "/proc/" + std::to_string(pid_) + "/fd/" + std::to_string(fd_); }
+  bool Holds() const { return fd_ >= 0; }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  int stay_ = -1;
+};
+
+// As root, a link is followed to anything but a regular file only where
+// every link on the way is root's: another user's link to a device, a FIFO
+// or a process's stream (a process's descriptor entry is its user's link)
+// is refused, and what it leads to is left as it was. A link to a regular
+// file is replaced, whoever owns it. The other user's links are made by a
+// child process that has become nobody.
+TEST_F(FileReplacementTest, AnotherUsersLinkLeadsNowhereButToARegularFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making another user's link needs root";
+  const std::string document = "new document\r\n";
+  const fs::path file = dir_ / "file";
+  int held = -1;  // a descriptor of this process's, closed after the case
+  std::unique_ptr<Holder> holder;
+  auto hold = [&](int flags, uid_t user) {
+    holder = std::make_unique<Holder>(file, flags, user);
+    EXPECT_TRUE(holder->Holds());
+    return holder->Entry();
+  };
+  auto own = [&](const std::string& folder) {
+    held = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    EXPECT_EQ(::write(held, "head ", 5), 5);
+    return folder + "/fd/" + std::to_string(held);
+  };
+  auto fileBytes = [&] { return testing::ReadFileBytes(file); };
+  auto fifoBytes = [&] {
+    char buffer[256];
+    const ssize_t n = ::read(held, buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, n) : std::string();
+  };
+  const std::string refused = ForeignLinkReason();
+  struct Case {
+    const char* what;
+    std::function<std::string()> make;  // what the link leads to
+    std::function<std::string()> got;   // what that then holds
+    std::string throughRoots;           // through root's link
+    std::string throughNobodys;         // through nobody's link
+    std::string rootsReason = "";       // why root's link is refused ("": written)
+    bool replaced = false;              // the link is replaced by the document, whoever owns it
+  } cases[] = {
+      {"regular file", [&] { return file.string(); }, fileBytes, "earlier", "earlier", "", true},
+      {"device (a copy of the null device)",
+       [&] {
+         EXPECT_EQ(::mknod((dir_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+         return (dir_ / "null").string();
+       },
+       [] { return std::string(); }, "", ""},
+      {"FIFO with a reader",
+       [&] {
+         EXPECT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+         held = ::open((dir_ / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+         return (dir_ / "fifo").string();
+       },
+       fifoBytes, document, ""},
+      {"this process's stream", [&] { return own("/proc/" + std::to_string(::getpid())); }, fileBytes,
+       "head " + document, "head "},
+      {"this thread's stream", [&] { return own("/proc/thread-self"); }, fileBytes, "head " + document, "head "},
+      {"stream of another process of root's", [&] { return hold(O_RDONLY, 0); }, fileBytes, document, "earlier"},
+      {"stream of another user's process", [&] { return hold(O_PATH, kNobody); }, fileBytes, "earlier", "earlier",
+       refused},
+  };
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  for (const Case& c : cases) {
+    for (const bool nobodys : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (nobodys ? ", nobody's link" : ", root's link"));
+      WriteEarlier(file, "earlier");
+      ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+      const std::string leadsTo = c.make();
+      const std::string made = nobodys ? InChild([&] {
+        return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && ::symlink(leadsTo.c_str(), target_.c_str()) == 0
+                   ? "" : "no link";
+      }) : (fs::create_symlink(leadsTo, target_), "");
+      ASSERT_EQ(made, "");
+      EXPECT_EQ(Replace(target_, document), nobodys && !c.replaced ? refused : c.rootsReason);
+      EXPECT_EQ(c.got(), nobodys ? c.throughNobodys : c.throughRoots);
+      EXPECT_EQ(fs::symlink_status(target_).type(), c.replaced ? fs::file_type::regular : fs::file_type::symlink);
+      fs::remove(target_);
+      if (held >= 0) ::close(std::exchange(held, -1));
+      holder.reset();
+      fs::remove(dir_ / "null");
+      fs::remove(dir_ / "fifo");
+    }
+  }
+}
+
+// A regular file keeps its owner and group (where the process may give
+// them: as root here), and one its user could not write into is not
+// replaced, as root does not stand for (so the check runs as nobody).
+TEST_F(FileReplacementTest, OwnerIsKeptAndAReadOnlyFileRefused) {
+  if (::geteuid() != 0) {
+    std::printf("not run without root (giving a file to another user needs it)\n");
+    return;
+  }
+  WriteEarlier(target_, "earlier file");
+  ASSERT_EQ(::chown(target_.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(Replace(target_, "new"), "");
+  struct stat status {};
+  ASSERT_EQ(::stat(target_.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, kNobody);
+  EXPECT_EQ(status.st_gid, kNobody);
+
+  // In a folder nobody may write into, the 0444 file is nobody's own.
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(target_.c_str(), 0444), 0);
+  const std::string report = InChild([&] {
+    return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? Replace(target_, "newer") : std::string("no user");
+  });
+  EXPECT_EQ(report, "没有权限访问该文件或文件夹。");
+  EXPECT_EQ(testing::ReadFileBytes(target_), "new");
+  EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+}
+
+// A file the system protects is not replaced, and the reason says so: one
+// set immutable or append-only, and, for a user other than root, another
+// user's file in a sticky folder. The earlier file stays, nothing is left.
+TEST_F(FileReplacementTest, ProtectedFileIsSaidToBeProtected) {
+  if (::geteuid() != 0) GTEST_SKIP() << "setting a file immutable needs root";
+  // Sets or clears a file's flag; false where the file system has none.
+  auto flag = [](const fs::path& path, int which, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                     (flags = on ? flags | which : flags & ~which, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (fd >= 0) ::close(fd);
+    return set;
+  };
+  const std::string protectedFile =
+      "文件或文件夹受到保护，不允许这样改动（它被设为不可更改或只能追加，或是设了粘滞位的文件夹里其他用户的文件）。";
+  const fs::path plain = dir_ / "plain", shared = dir_ / "shared";
+  const struct {
+    const char* what;
+    fs::path path;
+    int flag;  // 0: in a sticky folder, replaced by nobody
+  } cases[] = {
+      {"immutable", plain / "pyoutput.rtf", FS_IMMUTABLE_FL},
+      {"append-only", plain / "pyoutput.rtf", FS_APPEND_FL},
+      {"root's, in a sticky folder", shared / "pyoutput.rtf", 0},
+  };
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  fs::create_directory(plain);
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteEarlier(c.path, "earlier file");
+    ASSERT_EQ(::chmod(c.path.c_str(), 0666), 0);
+    if (c.flag != 0 && !flag(c.path, c.flag, true)) GTEST_SKIP() << "the file system here has no such flags";
+    const std::string error = c.flag != 0 ? Replace(c.path, "new") : InChild([&] {
+      return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? Replace(c.path, "new") : std::string("no user");
+    });
+    if (c.flag != 0) flag(c.path, c.flag, false);
+    EXPECT_EQ(error, protectedFile);
+    EXPECT_EQ(testing::ReadFileBytes(c.path), "earlier file");
+    EXPECT_EQ(Entries(c.path.parent_path()), std::set<std::string>{"pyoutput.rtf"});
+    fs::remove(c.path);
+  }
+}
+
+TEST_F(FileReplacementTest, ReplacementKeepsTheEarlierPermissions) {
+  const mode_t umask = ::umask(0);
+  ::umask(umask);
+  struct stat status {};
+  ASSERT_EQ(Replace(target_, "new"), "");
+  ASSERT_EQ(::stat(target_.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0666 & ~umask) << "a new file";
+
+  ASSERT_EQ(::chmod(target_.c_str(), 0640), 0);
+  ASSERT_EQ(Replace(target_, "newer"), "");
+  ASSERT_EQ(::stat(target_.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u) << "an earlier file";
+  EXPECT_EQ(testing::ReadFileBytes(target_), "newer");
+}
+
+// The earlier file's access control list and its user's attributes are
+// kept, whatever the temporary file: without the list, the mode's group
+// bits, which show the list's mask, would give the owning group what only a
+// named user had.
+TEST_F(FileReplacementTest, AccessListAndUserAttributesAreKept) {
+  auto listText = [this] {
+    acl_t list = acl_get_file(target_.c_str(), ACL_TYPE_ACCESS);
+    char* text = list ? acl_to_text(list, nullptr) : nullptr;
+    const std::string kept = text ? text : "";
+    acl_free(text);
+    acl_free(list);
+    return kept;
+  };
+  auto note = [this] {
+    char value[64];
+    const ssize_t size = ::getxattr(target_.c_str(), "user.note", value, sizeof value);
+    return size < 0 ? std::string() : std::string(value, size);
+  };
+  WriteEarlier(target_, "earlier");
+  acl_t list = acl_from_text("u::rw-,u:65534:rw-,g::r--,m::rw-,o::---");
+  ASSERT_NE(list, nullptr);
+  const bool held = acl_set_file(target_.c_str(), ACL_TYPE_ACCESS, list) == 0 &&
+                    ::setxattr(target_.c_str(), "user.note", "kept", 4, 0) == 0;
+  acl_free(list);
+  if (!held) GTEST_SKIP() << "the file system here keeps no access lists or user attributes";
+  const std::string before = listText();
+  ASSERT_NE(before.find("group::r--"), std::string::npos) << before;
+  for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
+    FileReplacement file(target_, temporary);
+    file.Write("new");
+    EXPECT_TRUE(file.Commit()) << file.Error();
+    EXPECT_EQ(listText(), before);
+    EXPECT_EQ(note(), "kept");
+  }
+}
+
+// Many small pieces, an empty one and one larger than the buffer arrive in
+// order, across the buffer's edges.
+// A caller that must be able to give up (the desktop program, on a close):
+// a FIFO or pipe whose reader reads nothing holds the write only until the
+// caller says so; one whose reader reads gets every byte in order; a file's
+// commit looks once more just before the exchange, and giving up there
+// keeps the earlier file and leaves nothing.
+TEST_F(FileReplacementTest, ACallerThatGivesUpEndsEveryWait) {
+  std::string document;
+  for (int i = 0; document.size() < 3 * FileReplacement::kBufferSize; ++i) document += std::to_string(i) + ",";
+  struct Output {
+    const char* what;
+    bool shared;  // this process's own pipe, through /proc/self/fd
+  } outputs[] = {{"FIFO", false}, {"this process's pipe", true}};
+  for (const Output& output : outputs) {
+    for (const bool reads : {true, false}) {
+      SCOPED_TRACE(std::string(output.what) + (reads ? ", read" : ", not read"));
+      fs::remove_all(dir_);
+      fs::create_directories(dir_);
+      int reading = -1, writing = -1;
+      if (output.shared) {
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        reading = ends[0];
+        writing = ends[1];
+        fs::create_symlink("/proc/self/fd/" + std::to_string(writing), target_);
+      } else {
+        ASSERT_EQ(::mkfifo(target_.c_str(), 0600), 0);
+        reading = ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      }
+      std::future<std::string> reader;
+      if (reads) {
+        reader = std::async(std::launch::async, [reading] {
+          std::string bytes;
+          char buffer[4096];
+          for (pollfd p{reading, POLLIN, 0}; ::poll(&p, 1, 5000) > 0;) {
+            const ssize_t n = ::read(reading, buffer, sizeof buffer);
+            if (n <= 0) break;
+            bytes.append(buffer, static_cast<std::size_t>(n));
+          }
+          return bytes;
+        });
+      }
+      // Gives up once the reader that reads nothing has let the pipe fill:
+      // the write waits on it then.
+      const int capacity = ::fcntl(reading, F_GETPIPE_SZ);
+      auto full = [&] {
+        int queued = 0;
+        return ::ioctl(reading, FIONREAD, &queued) == 0 && queued >= capacity;
+      };
+      const auto start = std::chrono::steady_clock::now();
+      bool written = false;
+      bool committed = false;
+      std::string error;
+      {
+        FileReplacement file(target_, FileReplacement::Temporary::Unnamed, FileReplacement::NoReader::Fail);
+        file.StopWhen([&] { return !reads && full(); });
+        written = file.Write(document);
+        committed = file.Commit();
+        error = file.Error();
+      }
+      if (writing >= 0) ::close(writing);
+      EXPECT_EQ(written && committed, reads);
+      if (reads) {
+        EXPECT_TRUE(reader.get() == document);
+      } else {
+        EXPECT_EQ(error, "写入已停止。");
+        EXPECT_TRUE(full());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+      }
+      ::close(reading);
+    }
+  }
+
+  for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    WriteEarlier(target_, "earlier file");
+    FileReplacement file(target_, temporary);
+    bool giveUp = false;
+    file.StopWhen([&] { return giveUp; });
+    EXPECT_TRUE(file.Write(document));  // a file's writes do not wait on anyone
+    giveUp = true;
+    EXPECT_FALSE(file.Commit());
+    EXPECT_FALSE(file.Placed());
+    EXPECT_EQ(file.Error(), "写入已停止。");
+    EXPECT_EQ(testing::ReadFileBytes(target_), "earlier file");
+    EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+  }
+}
+
+TEST_F(FileReplacementTest, StreamedPiecesArriveInOrder) {
+  for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
+    WriteEarlier(target_, std::string(5'000'000, '-'));
+    std::string expected;
+    FileReplacement file(target_, temporary);
+    auto write = [&](const std::string& piece) {
+      expected += piece;
+      ASSERT_TRUE(file.Write(piece));
+    };
+    for (int i = 0; i < 3000; ++i) write("line " + std::to_string(i) + std::string(i % 700, 'a' + i % 26) + "\r\n");
+    write("");
+    write(std::string(FileReplacement::kBufferSize + 12345, 'z'));
+    write("end\r\n");
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(file.Error(), "");
+    EXPECT_TRUE(testing::ReadFileBytes(target_) == expected);
+    EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+  }
+}
+
+}  // namespace
+}  // namespace quillet
