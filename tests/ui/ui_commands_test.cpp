@@ -145,7 +145,9 @@ TEST_F(Commands, ProgressBarFollowsTheConversion) {
   EXPECT_EQ(values.end()[-2], 168000);
   EXPECT_EQ(values.back(), 0);
   EXPECT_TRUE(std::is_sorted(values.begin(), values.end() - 1));
-  EXPECT_GE(values.size(), 30u) << "values between, each one larger";
+  // How many depends on how often the window gets its turn beside the
+  // converting threads: 50 to 90 here alone, under 30 among other tests.
+  EXPECT_GE(values.size(), 10u) << "values between, each one larger";
 }
 
 TEST_F(Commands, EmptyEditorDoesNothingButBlanksConvert) {
