@@ -2,27 +2,20 @@
 // be had, an address space of any size. It converts, or says that memory ran
 // out; it never aborts.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tests/support/test_support.h"
 
 namespace {
 
+using quillet::testing::ReadFileBytes;
 using quillet::testing::RunShell;
 using Outcome = quillet::testing::ShellOutcome;
 
 namespace fs = std::filesystem;
-
-std::string Bytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
 
 const std::string kConvert = std::string(QUILLET_BINARY_DIR) + "/quillet-convert";
 
@@ -49,7 +42,7 @@ TEST(ConvertLimits, ConvertsWithoutASecondThread) {
     const Outcome outcome =
         RunShell(asNobody + "prlimit --nproc=1 " + kConvert + arguments + (folder / "out.rtf").string() + "'");
     EXPECT_EQ(outcome.status, 0) << outcome.output;
-    EXPECT_TRUE(Bytes(folder / "out.rtf") == Bytes(folder / "ref.rtf"));
+    EXPECT_TRUE(ReadFileBytes(folder / "out.rtf") == ReadFileBytes(folder / "ref.rtf"));
   }
 }
 

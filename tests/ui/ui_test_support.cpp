@@ -1,14 +1,12 @@
 #include "tests/ui/ui_test_support.h"
 
-#include "app/core/memory_room.h"
-#include "app/core/test_seams.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QWidget>
 
+#include "app/core/test_seams.h"
 #include "app/core/text/codepage936.h"
 #include "app/core/text/utf8.h"
 #include "app/ui/frmain.h"
