@@ -34,13 +34,18 @@ TEST(ConvertLimits, ConvertsWithoutASecondThread) {
   if (RunShell(asNobody + "true").status != 0) GTEST_SKIP() << "cannot run as another user (needs root)";
   const quillet::testing::TemporaryFolder folder("quillet-convert-threads");
   fs::permissions(folder.Path(), fs::perms::all);
+  // The build folder may be closed to the other user (a checkout in a
+  // private folder): the converter, which needs nothing beside it, runs
+  // from the test's folder.
+  const std::string convert = (folder / "quillet-convert").string();
+  fs::copy_file(kConvert, convert);
   std::ofstream(folder / "in.txt", std::ios::binary) << ThreadedText();
   for (const char* option : {"1", "2"}) {
     SCOPED_TRACE(std::string("option ") + option);
     const std::string arguments = " --option " + std::string(option) + " '" + (folder / "in.txt").string() + "' '";
     ASSERT_EQ(RunShell(kConvert + arguments + (folder / "ref.rtf").string() + "'").status, 0);
     const Outcome outcome =
-        RunShell(asNobody + "prlimit --nproc=1 " + kConvert + arguments + (folder / "out.rtf").string() + "'");
+        RunShell(asNobody + "prlimit --nproc=1 '" + convert + "'" + arguments + (folder / "out.rtf").string() + "'");
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_TRUE(ReadFileBytes(folder / "out.rtf") == ReadFileBytes(folder / "ref.rtf"));
   }
