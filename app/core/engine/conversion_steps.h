@@ -55,7 +55,7 @@ class ConversionSteps {
   std::vector<Scheduled> schedule_;
 };
 
-// Prepare for a text that comes in pieces: every line prepared as it comes,
+// Prepare for a text that comes in blocks: every line prepared as it comes,
 // without being held whole. The begin and end words are judged on windows
 // of a line that reach far enough on either side of what is written out:
 // whether a spelling is a word of its own depends only on its letters, on

@@ -10,9 +10,9 @@
 // - a row can only match where every code unit of its find is present, so each
 //   stretch keeps exact counts of its code units, and a row is only looked at
 //   once the rarest unit of its find (its key) has appeared in the stretch;
-// - a stretch is held as short pieces, each with a summary of the units it
-//   holds, so a search only reads the pieces that can hold the key, and a
-//   replacement only rewrites the pieces it touches;
+// - a stretch is held as short segments, each with a summary of the units it
+//   holds, so a search only reads the segments that can hold the key, and a
+//   replacement only rewrites the segments it touches;
 // - empty rows and rows whose replace equals their find change nothing;
 // - the second option's last rows are applied as a stretch is written
 //   (expansion_tail.h), those that find expanded text over the whole
@@ -74,7 +74,7 @@ class FastEngine {
   // hands the document to the sink in order, reading the text as it goes;
   // stretches are converted in parallel while earlier ones are written. The
   // document is ASCII: every other character is written as an RTF escape.
-  // `done` is told, from this thread, after each piece of document handed to
+  // `done` is told, from this thread, each time document bytes are handed to
   // the sink, how many units of the text have their document handed over.
   // A failure in any thread (the source's, the sink's, memory running out)
   // reaches the caller once every thread has ended.

@@ -43,8 +43,8 @@ void FastEngine::BuildRows(const DictionaryTable& table, const std::vector<int>&
           batch.changesHanzi = true;
         }
         keys.push_back(unit);
-        const auto f = PieceLine::SummaryOf(std::u16string_view(&unit, 1));
-        const auto w = PieceLine::SummaryOf(table.DicTo[positions[q]]);
+        const auto f = SegmentedLine::SummaryOf(std::u16string_view(&unit, 1));
+        const auto w = SegmentedLine::SummaryOf(table.DicTo[positions[q]]);
         for (std::size_t k = 0; k < 4; ++k) {
           batch.finds[k] |= f[k];
           batch.written[k] |= w[k];

@@ -16,7 +16,7 @@
 #include "app/core/engine/expansion_tail.h"
 #include "app/core/engine/fast_engine.h"
 #include "app/core/engine/hanzi_pairs.h"
-#include "app/core/engine/piece_line.h"
+#include "app/core/engine/segmented_line.h"
 
 namespace quillet {
 
@@ -27,7 +27,7 @@ struct FastEngine::Scratch {
   std::vector<bool> keyed = std::vector<bool>(kUnits, false);  // rows of this key queued
   std::vector<char16_t> touched;
   std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> queue;
-  PieceLine line;
+  SegmentedLine line;
   std::vector<std::size_t> starts;
   HanziPairSet pairs;
   bool pairsValid = false;  // pairs holds every pair of the line

@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kUnits = 0x10000;
 constexpr std::size_t kMaxContext = StretchBorders::kContext;
 
-// One piece of a find: an atom (the characters it may stand for) or
+// One element of a find: an atom (the characters it may stand for) or
 // structure that belongs to whatever atom stands there.
 struct Token {
   bool any = false;
