@@ -62,7 +62,7 @@ class ConversionSteps {
 // the units between them and on the unit on either side of it, all within a
 // few units that are not spaces (SeparateMarkersInsideWords), and a run of
 // spaces tells what one space tells. With `oneSpace` a run of spaces becomes
-// one space (the engine's rows give the same for both, stretches.h).
+// one space (the engine's rows give the same for both, cut_rule.h).
 class StreamPreparer {
  public:
   StreamPreparer(const ConversionSteps& steps, OutputOption option, bool oneSpace);

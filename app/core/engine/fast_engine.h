@@ -4,7 +4,7 @@
 // - no find text holds a CR or LF, so no occurrence crosses a line break:
 //   the text is read and prepared as it comes (conversion_steps.h), and
 //   converted in stretches of a few hundred units, short lines together and
-//   long lines cut where no row can act across (stretches.h), in parallel;
+//   long lines cut where no row can act across (cut_rule.h), in parallel;
 //   the stretches' documents are joined and handed on in order as they are
 //   done, so memory does not grow with the text;
 // - a row can only match where every code unit of its find is present, so each
@@ -41,7 +41,7 @@
 #include "app/core/engine/document_sink.h"
 #include "app/core/engine/expansion_tail.h"
 #include "app/core/engine/passes.h"
-#include "app/core/engine/stretches.h"
+#include "app/core/engine/cut_rule.h"
 #include "app/core/engine/text_source.h"
 
 namespace quillet {
@@ -49,7 +49,7 @@ namespace quillet {
 class FastEngine {
  public:
   // A line is cut into stretches of about `stretch` units where no row can
-  // act across (stretches.h).
+  // act across (cut_rule.h).
   // That length by default: long enough that a stretch's set-up is small
   // against its conversion, short enough that its line stays short (the
   // second option's lines grow far more as they are converted).
@@ -150,7 +150,7 @@ class FastEngine {
   void BuildRows(const DictionaryTable& table, const std::vector<int>& positions,
                  const std::vector<std::uint32_t>& findsHolding);
   // Where long lines may be cut, worked out as the engine is built.
-  const StretchBorders& Borders() const;
+  const CutRule& Borders() const;
   // The rows by the starts of their finds, worked out when the first flow comes.
   const HoldIndex& Holds() const;
 
@@ -162,7 +162,7 @@ class FastEngine {
   ExpansionTail tail_;  // the last rows, applied as a line is written
   int spaceRow_ = 0;    // > 0: the row that deletes spaces; a run of spaces is kept as one
   bool endingsJoined_ = true;  // the joiner gives a replace ending in a control word its space
-  BuiltOnce<StretchBorders> borders_;
+  BuiltOnce<CutRule> borders_;
   BuiltOnce<HoldIndex> holds_;
   std::vector<Row> rows_;  // the option's rows that can change a text, in order
   std::vector<Batch> batches_;
@@ -179,9 +179,9 @@ class FastEngine {
 };
 
 // Inline: the reader asks at every border it looks at.
-inline const StretchBorders& FastEngine::Borders() const {
+inline const CutRule& FastEngine::Borders() const {
   return borders_.Get([&] {
-    return std::make_unique<StretchBorders>(table_, option_, tail_.FirstRow(), spaceRow_, endingsJoined_);
+    return std::make_unique<CutRule>(table_, option_, tail_.FirstRow(), spaceRow_, endingsJoined_);
   });
 }
 

@@ -16,7 +16,7 @@
 
 #include "app/core/engine/conversion_steps.h"
 #include "app/core/engine/fast_engine.h"
-#include "app/core/engine/stretches.h"
+#include "app/core/engine/cut_rule.h"
 #include "app/core/engine/text_source.h"
 
 namespace quillet {
@@ -49,7 +49,7 @@ class FastEngine::Reader {
  private:
   // Units of context kept before a stretch, and units looked ahead of a
   // border: what CanCutAt reads, with a space between any two.
-  static constexpr std::size_t kKeep = StretchBorders::kReach + 2;
+  static constexpr std::size_t kKeep = CutRule::kReach + 2;
 
   static bool IsBreak(char16_t u) { return u == u'\r' || u == u'\n'; }
   // The longest unit whose runs a flow's stretches keep whole.

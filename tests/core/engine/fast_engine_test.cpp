@@ -64,7 +64,7 @@ std::u16string ReadCorpus(const char* name) {
 }
 
 // Engines that cut wherever the rows allow, or convert every line as a flow
-// of stretches of a few units each (stretches.h, fast_engine.h).
+// of stretches of a few units each (cut_rule.h, fast_engine.h).
 struct Engines {
   explicit Engines(OutputOption option)
       : everywhere(testing::Table(), option, 1), flowOfOnes(testing::Table(), option, 1, Ones()),
