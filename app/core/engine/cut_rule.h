@@ -27,11 +27,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/core/dictionary_table.h"
+#include "app/core/engine/built_once.h"
 #include "app/core/engine/passes.h"
 
 namespace quillet {
@@ -92,6 +94,35 @@ class CutRule {
   // what stands after (before) it; 0 for none.
   std::vector<std::int32_t> noCutAfter_;
   std::vector<std::int32_t> noCutBefore_;
+};
+
+// An engine's cut rule, worked out once by whichever asks first: the engine
+// as it is built, on a thread of its own, or the first border looked at
+// (where working it out failed, for want of memory, the next ask tries again).
+class LazyCutRule {
+ public:
+  LazyCutRule(const DictionaryTable& table, OutputOption option, int writtenFrom, int spaceRow,
+              bool endingsJoined)
+      : table_(table),
+        option_(option),
+        writtenFrom_(writtenFrom),
+        spaceRow_(spaceRow),
+        endingsJoined_(endingsJoined) {}
+
+  // Inline: the reader asks at every border it looks at.
+  const CutRule& Get() const {
+    return rule_.Get([&] {
+      return std::make_unique<CutRule>(table_, option_, writtenFrom_, spaceRow_, endingsJoined_);
+    });
+  }
+
+ private:
+  const DictionaryTable& table_;
+  OutputOption option_;
+  int writtenFrom_;
+  int spaceRow_;
+  bool endingsJoined_;
+  BuiltOnce<CutRule> rule_;
 };
 
 }  // namespace quillet
