@@ -34,7 +34,7 @@ void Convert(const DictionaryTable& table, std::u16string_view text, OutputOptio
 
 // The same for a text read as it is converted (lines break at CR LF), so
 // that memory does not grow with the text. `done` is told, from this thread,
-// after each piece of document handed to the sink, how many units of the
+// each time document bytes are handed to the sink, how many units of the
 // text have their document handed over. A failure in reading, converting
 // or writing reaches the caller once every thread has ended.
 void Convert(const DictionaryTable& table, TextSource& source, OutputOption option,

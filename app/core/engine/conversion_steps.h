@@ -55,14 +55,14 @@ class ConversionSteps {
   std::vector<Scheduled> schedule_;
 };
 
-// Prepare for a text that comes in pieces: every line prepared as it comes,
+// Prepare for a text that comes in blocks: every line prepared as it comes,
 // without being held whole. The begin and end words are judged on windows
 // of a line that reach far enough on either side of what is written out:
 // whether a spelling is a word of its own depends only on its letters, on
 // the units between them and on the unit on either side of it, all within a
 // few units that are not spaces (SeparateMarkersInsideWords), and a run of
 // spaces tells what one space tells. With `oneSpace` a run of spaces becomes
-// one space (the engine's rows give the same for both, stretches.h).
+// one space (the engine's rows give the same for both, cut_rule.h).
 class StreamPreparer {
  public:
   StreamPreparer(const ConversionSteps& steps, OutputOption option, bool oneSpace);

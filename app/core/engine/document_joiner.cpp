@@ -6,14 +6,14 @@
 
 namespace quillet {
 
-FastEngine::Joiner::Joiner(const FastEngine& engine, DocumentSink& sink, const UnitsDone& done)
-    : engine_(engine), sink_(sink), done_(done) {
-  if (engine.tail_.FirstRow() > 0) {
-    stream_ = std::make_unique<ExpansionTail::Stream>(engine.tail_, engine.steps_, sink);
-  }
+DocumentJoiner::DocumentJoiner(DocumentSink& sink, const UnitsDone& done,
+                               const ConversionRows& rows, const ConversionSteps& steps,
+                               const ExpansionTail& tail)
+    : sink_(sink), done_(done), rows_(rows), steps_(steps), tail_(tail) {
+  if (tail.FirstRow() > 0) stream_ = std::make_unique<ExpansionTail::Stream>(tail, steps, sink);
 }
 
-void FastEngine::Joiner::Take(Converted& c) {
+void DocumentJoiner::Take(Converted& c) {
   const std::uint64_t number = next_++;
   ends_.push_back(c.end);
   // The control-word rows: the unit after an occurrence at the end of
@@ -33,8 +33,7 @@ void FastEngine::Joiner::Take(Converted& c) {
   pending_.swap(still);
   for (std::size_t e = 0; e < c.endsWith.size(); ++e) {
     if (c.endsWith[e]) {
-      pending_.emplace_back(static_cast<std::int32_t>(e),
-                            engine_.rows_[engine_.endingRows_[e]].ending);
+      pending_.emplace_back(static_cast<std::int32_t>(e), rows_[rows_.EndingRows()[e]].ending);
     }
   }
   std::sort(pending_.begin(), pending_.end());
@@ -57,7 +56,7 @@ void FastEngine::Joiner::Take(Converted& c) {
   }
   if (holding_) {
     bool between = false;
-    if (engine_.tail_.Joins(held_.pretail, held_.expanded, c.pretail, c.expanded, between)) {
+    if (tail_.Joins(held_.pretail, held_.expanded, c.pretail, c.expanded, between)) {
       stream_->Append(held_.bytes, held_.expanded, heldNumber_);
       if (between) stream_->Append(" ", {}, heldNumber_);
       std::swap(held_, c);
@@ -75,7 +74,7 @@ void FastEngine::Joiner::Take(Converted& c) {
   Done();
 }
 
-void FastEngine::Joiner::Finish(std::uint64_t total) {
+void DocumentJoiner::Finish(std::uint64_t total) {
   if (stream_) {
     if (holding_) stream_->Append(held_.bytes, held_.expanded, heldNumber_);
     holding_ = false;
@@ -86,12 +85,12 @@ void FastEngine::Joiner::Finish(std::uint64_t total) {
   if (done_ && (total > value_ || value_ == 0)) done_(total);
 }
 
-void FastEngine::Joiner::Expand(Converted& c) {
+void DocumentJoiner::Expand(Converted& c) {
   c.bytes.clear();
-  c.expanded = engine_.tail_.Expand(c.pretail, engine_.steps_, c.bytes);
+  c.expanded = tail_.Expand(c.pretail, steps_, c.bytes);
 }
 
-void FastEngine::Joiner::Done() {
+void DocumentJoiner::Done() {
   std::uint64_t number = next_;
   if (holding_) number = std::min(number, heldNumber_);
   if (stream_) number = std::min(number, stream_->Held());

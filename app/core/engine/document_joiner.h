@@ -14,17 +14,20 @@
 #include <vector>
 
 #include "app/core/engine/control_words.h"
+#include "app/core/engine/conversion_rows.h"
+#include "app/core/engine/conversion_steps.h"
 #include "app/core/engine/document_sink.h"
 #include "app/core/engine/expansion_tail.h"
-#include "app/core/engine/fast_engine.h"
-#include "app/core/engine/stretch_conversion.h"
+#include "app/core/engine/stretch.h"
 #include "app/core/engine/text_source.h"
 
 namespace quillet {
 
-class FastEngine::Joiner {
+class DocumentJoiner {
  public:
-  Joiner(const FastEngine& engine, DocumentSink& sink, const UnitsDone& done);
+  // `done` is told how much of the text has its document handed on.
+  DocumentJoiner(DocumentSink& sink, const UnitsDone& done, const ConversionRows& rows,
+                 const ConversionSteps& steps, const ExpansionTail& tail);
 
   // The next stretch's document.
   void Take(Converted& c);
@@ -37,9 +40,11 @@ class FastEngine::Joiner {
   // before the first whose bytes may still be held.
   void Done();
 
-  const FastEngine& engine_;
   DocumentSink& sink_;
   const UnitsDone& done_;
+  const ConversionRows& rows_;
+  const ConversionSteps& steps_;
+  const ExpansionTail& tail_;
   std::unique_ptr<ExpansionTail::Stream> stream_;
   std::vector<std::pair<std::int32_t, ControlWordEnd>> pending_;
   Converted held_;

@@ -311,7 +311,7 @@ void ExpansionTail::Stream::Emit(std::string_view bytes, bool marked) {
     return;
   }
   // Markers are read in order from the document's start, so that a marker
-  // split between two pieces is read whole.
+  // split between two Appends is read whole.
   buffer_.clear();
   std::u16string unit;
   for (std::size_t i = 0; i < bytes.size();) {

@@ -59,7 +59,7 @@ class ExpansionTail {
              const Expanded& second, bool& space) const;
 
   // The document's bytes after the expansions, handed on to a sink with the
-  // later rows applied and the markers escaped. Every piece carries a number
+  // later rows applied and the markers escaped. Every Append carries a number
   // (increasing); Held() tells the first number whose bytes may still be held.
   class Stream {
    public:

@@ -8,16 +8,16 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/engine/fast_engine.h"
+#include "app/core/engine/conversion_rows.h"
 
 namespace quillet {
 
 // The rows by the starts of their finds: for an end of a line, the first
 // row from a given one on whose find begins with it.
-class FastEngine::HoldIndex {
+class HoldIndex {
  public:
   static constexpr std::uint32_t kNone = UINT32_MAX;
-  explicit HoldIndex(const std::vector<Row>& rows) {
+  explicit HoldIndex(const ConversionRows& rows) {
     for (std::uint32_t r = 0; r < rows.size(); ++r) {
       const Row& row = rows[r];
       if (row.step >= 0 || row.batch >= 0 || row.find.size() < 2) continue;
@@ -33,7 +33,7 @@ class FastEngine::HoldIndex {
   // The first row from `from` on whose find begins with an end of `tail`
   // (and is longer than it).
   std::uint32_t Next(std::u16string_view tail, std::uint32_t from,
-                     const std::vector<Row>& rows) const {
+                     const ConversionRows& rows) const {
     std::uint32_t best = kNone;
     for (std::size_t k = 1; k <= tail.size() && k <= longest_; ++k) {
       const std::u16string_view end = tail.substr(tail.size() - k);

@@ -5,102 +5,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <utility>
 
-#include "app/core/engine/hold_index.h"
 #include "app/core/engine/marker_words.h"
 #include "app/core/engine/row_application.h"
-#include "app/core/engine/stretch_reader.h"
 
 namespace quillet {
 
-void FastEngine::BuildRows(const DictionaryTable& table, const std::vector<int>& positions,
-                           const std::vector<std::uint32_t>& findsHolding) {
-  // Steps: single rows, or runs of single-unit rows merged into a batch.
-  constexpr std::size_t kMinimumBatch = 8;
-  std::vector<std::vector<std::uint32_t>> stepKeys;  // the units that queue each step
-  for (std::size_t p = 0; p < positions.size();) {
-    std::size_t end = p;
-    std::vector<bool> written(kUnits, false);
-    auto batchable = [&](int position) {
-      return position > 0 && table.DicFrom[position].size() == 1 &&
-             !written[table.DicFrom[position][0]] &&
-             EndingControlWord(table.DicTo[position]) == ControlWordEnd::kNone;
-    };
-    while (end < positions.size() && batchable(positions[end])) {
-      for (char16_t u : table.DicTo[positions[end]]) written[u] = true;
-      ++end;
-    }
-    if (end - p >= kMinimumBatch) {
-      Batch batch{{}, {}, std::vector<std::int32_t>(kUnits, -1), {}};
-      std::vector<std::uint32_t> keys;
-      for (std::size_t q = p; q < end; ++q) {
-        const char16_t unit = table.DicFrom[positions[q]][0];
-        if (batch.slot[unit] >= 0) continue;  // a repeat finds nothing left
-        batch.slot[unit] = static_cast<std::int32_t>(batch.replaces.size());
-        batch.replaces.emplace_back(table.DicTo[positions[q]]);
-        if (HanziOf(table.DicTo[positions[q]]) != HanziOf(std::u16string_view(&unit, 1))) {
-          batch.changesHanzi = true;
-        }
-        keys.push_back(unit);
-        const auto f = PieceLine::SummaryOf(std::u16string_view(&unit, 1));
-        const auto w = PieceLine::SummaryOf(table.DicTo[positions[q]]);
-        for (std::size_t k = 0; k < 4; ++k) {
-          batch.finds[k] |= f[k];
-          batch.written[k] |= w[k];
-        }
-      }
-      rows_.push_back({{}, {}, 0, static_cast<std::int32_t>(batches_.size())});
-      batches_.push_back(std::move(batch));
-      stepKeys.push_back(std::move(keys));
-      p = end;
-      continue;
-    }
-    if (positions[p] < 0) {
-      stepRows_.push_back(static_cast<std::uint32_t>(rows_.size()));
-      rows_.push_back({{}, {}, 0, -1, -1 - positions[p]});
-      stepKeys.emplace_back();
-      ++p;
-      continue;
-    }
-    const std::u16string& find = table.DicFrom[positions[p]];
-    std::uint32_t key = 0;
-    for (std::uint32_t k = 1; k < find.size(); ++k) {
-      if (findsHolding[find[k]] < findsHolding[find[key]]) key = k;
-    }
-    Row row{find, table.DicTo[positions[p]], key};
-    row.ending = EndingControlWord(row.replace);
-    const std::vector<std::uint32_t> needed = HanziPairs(find);
-    row.pairStart = static_cast<std::uint32_t>(pairs_.size());
-    row.pairCount = static_cast<std::uint32_t>(needed.size());
-    pairs_.insert(pairs_.end(), needed.begin(), needed.end());
-    row.changesHanzi = HanziOf(find) != HanziOf(table.DicTo[positions[p]]);
-    if (row.pairCount > 0) lastPairRow_ = static_cast<std::uint32_t>(rows_.size());
-    if (row.ending != ControlWordEnd::kNone) {
-      row.endingIndex = static_cast<std::int32_t>(endingRows_.size());
-      endingRows_.push_back(static_cast<std::uint32_t>(rows_.size()));
-    }
-    rows_.push_back(row);
-    stepKeys.push_back({find[key]});
-    ++p;
-  }
-  std::vector<std::uint32_t> keyCount(kUnits, 0);
-  for (const auto& keys : stepKeys) {
-    for (std::uint32_t u : keys) ++keyCount[u];
-  }
-  keyStart_.assign(kUnits + 1, 0);
-  for (std::size_t u = 0; u < kUnits; ++u) keyStart_[u + 1] = keyStart_[u] + keyCount[u];
-  rowsByKey_.resize(keyStart_[kUnits]);
-  std::vector<std::uint32_t> fill(keyStart_.begin(), keyStart_.end() - 1);
-  for (std::uint32_t r = 0; r < stepKeys.size(); ++r) {
-    for (std::uint32_t u : stepKeys[r]) rowsByKey_[fill[u]++] = r;
-  }
-}
-
-bool FastEngine::ConvertLine(std::u16string_view text, Scratch& s, Converted& out, Flow* flow,
-                             bool last) const {
-  out.firstUnits.assign(endingRows_.size(), -1);
-  out.endsWith.assign(endingRows_.size(), false);
+bool StretchConverter::ConvertLine(std::u16string_view text, Scratch& s, Converted& out,
+                                   Flow* flow, bool last) const {
+  out.firstUnits.assign(rows_.EndingRows().size(), -1);
+  out.endsWith.assign(rows_.EndingRows().size(), false);
   s.line.Assign(text);
   // A stretch of a flow holds back, row by row, what may begin an occurrence
   // with the flow's next stretch, and takes what the one before held back.
@@ -118,16 +34,15 @@ bool FastEngine::ConvertLine(std::u16string_view text, Scratch& s, Converted& ou
   // the line's characters change.
   auto pairsPresent = [&](const Row& row) {
     if (!s.pairsValid) return true;
-    for (std::uint32_t k = 0; k < row.pairCount; ++k) {
-      if (!s.pairs.Contains(pairs_[row.pairStart + k])) return false;
+    for (std::uint32_t pair : rows_.PairsOf(row)) {
+      if (!s.pairs.Contains(pair)) return false;
     }
     return true;
   };
   // Queues the rows keyed on this unit that are still to come.
   auto queueKeyed = [&](char16_t u) {
-    const auto first = rowsByKey_.begin() + keyStart_[u];
-    const auto last = rowsByKey_.begin() + keyStart_[u + 1];
-    for (auto it = std::lower_bound(first, last, next); it != last; ++it) {
+    const std::span<const std::uint32_t> keyed = rows_.KeyedOn(u);
+    for (auto it = std::lower_bound(keyed.begin(), keyed.end(), next); it != keyed.end(); ++it) {
       if (pairsPresent(rows_[*it])) s.queue.push(*it);
     }
   };
@@ -151,17 +66,17 @@ bool FastEngine::ConvertLine(std::u16string_view text, Scratch& s, Converted& ou
   s.pairRebuilds = 0;
 
   added(text);
-  for (std::uint32_t r : stepRows_) s.queue.push(r);
+  for (std::uint32_t r : rows_.StepRows()) s.queue.push(r);
   // Every row whose replace ends in a control word is looked at, to tell the
   // joiner the stretch's first unit when it acts.
-  for (std::uint32_t r : endingRows_) s.queue.push(r);
+  for (std::uint32_t r : rows_.EndingRows()) s.queue.push(r);
   for (const auto& held : incoming) s.queue.push(held.first);
   for (std::uint32_t r : spaces) s.queue.push(r);
   // A step that changes the line's Chinese characters makes new neighbours:
   // the pairs are read again from the line a few times, then no longer used.
   auto hanziChanged = [&] {
     if (!s.pairsValid) return;
-    if (next > lastPairRow_) {
+    if (next > rows_.LastPairRow()) {
       s.pairsValid = false;  // no row that needs a pair is still to come
       return;
     }
@@ -279,7 +194,7 @@ bool FastEngine::ConvertLine(std::u16string_view text, Scratch& s, Converted& ou
         }
       }
     } else if (row.batch >= 0) {
-      const Batch& batch = batches_[row.batch];
+      const Batch& batch = rows_.BatchOf(row);
       s.line.SubstituteUnits(batch.finds, batch.written, batch.slot.data(), batch.replaces,
                              [&](char16_t unit, std::u16string_view replace) {
                                --s.count[unit];
@@ -348,12 +263,12 @@ bool FastEngine::ConvertLine(std::u16string_view text, Scratch& s, Converted& ou
   return needsFinishing;
 }
 
-const FastEngine::HoldIndex& FastEngine::Holds() const {
+const HoldIndex& StretchConverter::Holds() const {
   return holds_.Get([&] { return std::make_unique<HoldIndex>(rows_); });
 }
 
-void FastEngine::ConvertStretch(std::u16string_view text, Scratch& scratch, Converted& out,
-                                Flow* flow, bool last) const {
+void StretchConverter::ConvertStretch(std::u16string_view text, Scratch& scratch, Converted& out,
+                                      Flow* flow, bool last) const {
   out.bytes.clear();
   const bool finishing = ConvertLine(text, scratch, out, flow, last);
   if (tail_.FirstRow() > 0) {
@@ -370,7 +285,7 @@ void FastEngine::ConvertStretch(std::u16string_view text, Scratch& scratch, Conv
   }
 }
 
-void FastEngine::ConvertHanded(Handed& stretch, Scratch& scratch, Converted& out) const {
+void StretchConverter::Convert(Stretch& stretch, Scratch& scratch, Converted& out) const {
   out.end = stretch.end;
   Flow* flow = stretch.flow.get();
   if (!flow) {

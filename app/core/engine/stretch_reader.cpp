@@ -4,11 +4,9 @@
 #include <memory>
 #include <utility>
 
-#include "app/core/engine/stretch_conversion.h"
-
 namespace quillet {
 
-bool FastEngine::Reader::Next(Stretch& stretch) {
+bool StretchReader::Next(Stretch& stretch) {
   while (true) {
     if (Cut(stretch)) return true;
     if (!Fill()) {
@@ -19,7 +17,7 @@ bool FastEngine::Reader::Next(Stretch& stretch) {
   }
 }
 
-bool FastEngine::Reader::NextUnits(std::size_t units, std::deque<Stretch>& ahead) {
+bool StretchReader::NextUnits(std::size_t units, std::deque<Stretch>& ahead) {
   std::size_t taken = 0;
   while (taken < units) {
     Stretch stretch;
@@ -30,7 +28,7 @@ bool FastEngine::Reader::NextUnits(std::size_t units, std::deque<Stretch>& ahead
   return false;
 }
 
-bool FastEngine::Reader::Fill() {
+bool StretchReader::Fill() {
   if (ended_) return false;
   block_.clear();
   if (source_.Read(block_)) {
@@ -43,39 +41,37 @@ bool FastEngine::Reader::Fill() {
   return true;
 }
 
-int FastEngine::Reader::Border(std::size_t i) {
+int StretchReader::Border(std::size_t i) {
   if (!ended_ && i + kKeep > text_.size()) {
     bool lineEnds = false;
     for (std::size_t j = i; j < text_.size() && !lineEnds; ++j) lineEnds = IsBreak(text_[j]);
     if (!lineEnds) return -1;
   }
-  return engine_.Borders().CanCutAt(text_, i, startsLine_, ended_) ? 1 : 0;
+  return cutRule_.Get().CanCutAt(text_, i, startsLine_, ended_) ? 1 : 0;
 }
 
-int FastEngine::Reader::CutAt(std::size_t i, Stretch& stretch) {
+int StretchReader::CutAt(std::size_t i, Stretch& stretch) {
   const int border = Border(i);
   if (border < 0) scanned_ = i;
   if (border > 0) Take(i, stretch, true);
   return border;
 }
 
-bool FastEngine::Reader::Cut(Stretch& stretch) {
+bool StretchReader::Cut(Stretch& stretch) {
   if (flow_) return CutFlow(stretch);
-  const std::size_t stretchLength = engine_.stretch_;
-  const Flows& flows = engine_.flows_;
   const std::size_t flowAfter =
-      flows.after > 0 || flows.toLineEnd ? flows.after
-                                         : std::max<std::size_t>(4 * flows.stretch, 16 * stretchLength);
+      flows_.after > 0 || flows_.toLineEnd ? flows_.after
+                                           : std::max<std::size_t>(4 * flows_.stretch, 16 * stretch_);
   for (std::size_t i = scanned_; i < text_.size(); ++i) {
     if (IsBreak(text_[i])) {
       lineStart_ = static_cast<std::ptrdiff_t>(i) + 1;
-      if (i + 1 - base_ >= stretchLength) {
+      if (i + 1 - base_ >= stretch_) {
         Take(i + 1, stretch, true);
         return true;
       }
       continue;
     }
-    if (i - base_ < stretchLength || static_cast<std::ptrdiff_t>(i) <= lineStart_) continue;
+    if (i - base_ < stretch_ || static_cast<std::ptrdiff_t>(i) <= lineStart_) continue;
     if (i - base_ >= flowAfter) {
       // No border for long: the lines before go on their own, and the rest
       // of this part of the line is a flow.
@@ -88,7 +84,7 @@ bool FastEngine::Reader::Cut(Stretch& stretch) {
       scanned_ = base_;
       // A run of one unit repeated converts its stretches all alike when
       // they are a whole number of the unit long.
-      flowStretch_ = std::max<std::size_t>(engine_.flows_.stretch, 1);
+      flowStretch_ = std::max<std::size_t>(flows_.stretch, 1);
       for (std::size_t period = 1; period <= kLongestPeriod; ++period) {
         bool repeats = true;
         for (std::size_t j = base_ + period; j < i && repeats; ++j) {
@@ -107,7 +103,7 @@ bool FastEngine::Reader::Cut(Stretch& stretch) {
   return false;
 }
 
-bool FastEngine::Reader::CutFlow(Stretch& stretch) {
+bool StretchReader::CutFlow(Stretch& stretch) {
   const std::size_t until = base_ + flowStretch_;
   for (std::size_t i = std::max(scanned_, base_ + 1); i <= until && i < text_.size(); ++i) {
     if (IsBreak(text_[i - 1])) {
@@ -115,7 +111,7 @@ bool FastEngine::Reader::CutFlow(Stretch& stretch) {
       Take(i, stretch, true);
       return true;
     }
-    if (IsBreak(text_[i]) || engine_.flows_.toLineEnd) continue;
+    if (IsBreak(text_[i]) || flows_.toLineEnd) continue;
     if (const int cut = CutAt(i, stretch); cut != 0) return cut > 0;
     scanned_ = i + 1;
   }
@@ -125,7 +121,7 @@ bool FastEngine::Reader::CutFlow(Stretch& stretch) {
   return true;
 }
 
-void FastEngine::Reader::Take(std::size_t at, Stretch& stretch, bool last) {
+void StretchReader::Take(std::size_t at, Stretch& stretch, bool last) {
   stretch.text.assign(text_, base_, at - base_);
   stretch.end = ends_[at - 1];
   stretch.flow = flow_;

@@ -15,28 +15,33 @@
 #include <vector>
 
 #include "app/core/engine/conversion_steps.h"
-#include "app/core/engine/fast_engine.h"
-#include "app/core/engine/stretches.h"
+#include "app/core/engine/cut_rule.h"
+#include "app/core/engine/passes.h"
+#include "app/core/engine/stretch.h"
 #include "app/core/engine/text_source.h"
 
 namespace quillet {
 
-struct FastEngine::Handed {
-  std::u16string text;
-  std::uint64_t end = 0;       // where its text ends in the source
-  std::shared_ptr<Flow> flow;  // the flow it belongs to, if any
-  std::size_t index = 0;       // its place in the flow
-  bool last = true;            // the flow's last stretch
+// A part of a line that no border cuts for `after` units (0: the reader
+// decides) is handed out as a flow of stretches of `stretch` units; with
+// `toLineEnd` a flow goes on to its line's end (for tests).
+struct Flows {
+  std::size_t stretch = 1024;  // made a whole number of a run's unit
+  std::size_t after = 0;
+  bool toLineEnd = false;
 };
 
-class FastEngine::Reader {
+class StretchReader {
  public:
-  Reader(const FastEngine& engine, TextSource& source)
-      : engine_(engine),
-        source_(source),
-        preparer_(engine.steps_, engine.option_, engine.spaceRow_ > 0) {}
-
-  using Stretch = Handed;
+  // Lines are cut into stretches of about `stretch` units where the cut rule
+  // allows; with `oneSpace` a run of spaces is prepared as one space.
+  StretchReader(TextSource& source, const ConversionSteps& steps, OutputOption option,
+                bool oneSpace, const LazyCutRule& cutRule, std::size_t stretch, const Flows& flows)
+      : source_(source),
+        preparer_(steps, option, oneSpace),
+        cutRule_(cutRule),
+        stretch_(stretch),
+        flows_(flows) {}
 
   // The next stretch; false at the end of the text.
   bool Next(Stretch& stretch);
@@ -49,7 +54,7 @@ class FastEngine::Reader {
  private:
   // Units of context kept before a stretch, and units looked ahead of a
   // border: what CanCutAt reads, with a space between any two.
-  static constexpr std::size_t kKeep = StretchBorders::kReach + 2;
+  static constexpr std::size_t kKeep = CutRule::kReach + 2;
 
   static bool IsBreak(char16_t u) { return u == u'\r' || u == u'\n'; }
   // The longest unit whose runs a flow's stretches keep whole.
@@ -69,9 +74,11 @@ class FastEngine::Reader {
   // Hands out text_[base_, at) and keeps a little of it as context.
   void Take(std::size_t at, Stretch& stretch, bool last);
 
-  const FastEngine& engine_;
   TextSource& source_;
   StreamPreparer preparer_;
+  const LazyCutRule& cutRule_;
+  const std::size_t stretch_;
+  const Flows flows_;
   std::u16string block_;
   std::uint64_t read_ = 0;  // units read from the source
   bool ended_ = false;

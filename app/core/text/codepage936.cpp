@@ -19,8 +19,8 @@ namespace {
 constexpr const char* kConverterName = "windows-936-2000";
 
 // ICU takes at most 2^31 - 1 bytes or 2^30 - 1 units at a time: longer texts
-// go through in pieces of this size.
-constexpr std::size_t kPieceSize = std::size_t{1} << 28;
+// go through in parts of this size.
+constexpr std::size_t kPartSize = std::size_t{1} << 28;
 
 struct ConverterCloser {
   void operator()(UConverter* c) const { ucnv_close(c); }
@@ -42,7 +42,7 @@ Converter OpenConverter() {
 
 // The length of the first `size` units, or one fewer so as not to end
 // between the two units of a surrogate pair.
-std::size_t PieceLength(std::u16string_view text, std::size_t size) {
+std::size_t PartLength(std::u16string_view text, std::size_t size) {
   if (text.size() <= size) return text.size();
   return size - (text[size - 1] >= 0xD800 && text[size - 1] <= 0xDBFF ? 1 : 0);
 }
@@ -79,17 +79,17 @@ Cp936Decoder::Cp936Decoder() : converter_(OpenConverter().release()) {
 
 Cp936Decoder::~Cp936Decoder() = default;
 
-// The converter keeps a character cut at the end of a piece until the next
-// piece completes it.
+// The converter keeps a character cut at the end of a part until the next
+// part completes it.
 void Cp936Decoder::Decode(std::string_view bytes, bool last, std::u16string& into) {
   do {
-    const std::string_view piece = bytes.substr(0, kPieceSize);
-    bytes.remove_prefix(piece.size());
+    const std::string_view part = bytes.substr(0, kPartSize);
+    bytes.remove_prefix(part.size());
     const bool flush = last && bytes.empty();
-    const char* source = piece.data();
-    const char* const sourceEnd = source + piece.size();
+    const char* source = part.data();
+    const char* const sourceEnd = source + part.size();
     for (;;) {
-      // A byte gives at most one unit; a character kept from the piece
+      // A byte gives at most one unit; a character kept from the part
       // before, or left incomplete at the end, one more.
       const std::size_t room = static_cast<std::size_t>(sourceEnd - source) + 4;
       const std::size_t start = into.size();
@@ -119,11 +119,11 @@ namespace {
 // Appends the code page's bytes for a run of text through the converter.
 void AppendConverted(UConverter* conv, std::u16string_view run, std::string& out) {
   while (!run.empty()) {
-    const std::u16string_view piece = run.substr(0, PieceLength(run, kPieceSize));
-    run.remove_prefix(piece.size());
-    const UChar* source = reinterpret_cast<const UChar*>(piece.data());
-    const UChar* const sourceEnd = source + piece.size();
-    std::size_t room = piece.size() * 2 + 16;
+    const std::u16string_view part = run.substr(0, PartLength(run, kPartSize));
+    run.remove_prefix(part.size());
+    const UChar* source = reinterpret_cast<const UChar*>(part.data());
+    const UChar* const sourceEnd = source + part.size();
+    std::size_t room = part.size() * 2 + 16;
     for (;;) {
       const std::size_t start = out.size();
       out.resize(start + room);
@@ -133,7 +133,7 @@ void AppendConverted(UConverter* conv, std::u16string_view run, std::string& out
                        &err);
       out.resize(static_cast<std::size_t>(target - out.data()));
       if (err == U_BUFFER_OVERFLOW_ERROR) {
-        room = std::min(room * 2, kPieceSize);
+        room = std::min(room * 2, kPartSize);
         continue;
       }
       ThrowOnFailure(err, "code page 936 encoding failed");

@@ -11,8 +11,8 @@ struct UConverter;
 
 namespace quillet {
 
-// Decodes the code page's bytes as they come, in pieces of any size: a
-// character cut between two pieces is decoded whole, so the pieces give
+// Decodes the code page's bytes as they come, in blocks of any size: a
+// character cut between two blocks is decoded whole, so the blocks give
 // exactly what DecodeCp936 gives for all of them at once.
 class Cp936Decoder {
  public:

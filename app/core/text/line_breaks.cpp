@@ -2,24 +2,24 @@
 
 namespace quillet {
 
-void CrLfLineBreaks::Append(std::u16string_view piece, bool last, std::u16string& into) {
-  if (crPending_ && !piece.empty()) {
+void CrLfLineBreaks::Append(std::u16string_view block, bool last, std::u16string& into) {
+  if (crPending_ && !block.empty()) {
     crPending_ = false;
     into.append(u"\r\n");
-    if (piece.front() == u'\n') piece.remove_prefix(1);
+    if (block.front() == u'\n') block.remove_prefix(1);
   }
-  while (!piece.empty()) {
-    const std::size_t at = piece.find_first_of(u"\r\n");
-    into.append(piece.substr(0, at));
+  while (!block.empty()) {
+    const std::size_t at = block.find_first_of(u"\r\n");
+    into.append(block.substr(0, at));
     if (at == std::u16string_view::npos) break;
-    if (piece[at] == u'\r') {
-      if (at + 1 == piece.size()) {
+    if (block[at] == u'\r') {
+      if (at + 1 == block.size()) {
         crPending_ = true;
         break;
       }
-      piece.remove_prefix(at + (piece[at + 1] == u'\n' ? 2 : 1));
+      block.remove_prefix(at + (block[at + 1] == u'\n' ? 2 : 1));
     } else {
-      piece.remove_prefix(at + 1);
+      block.remove_prefix(at + 1);
     }
     into.append(u"\r\n");
   }

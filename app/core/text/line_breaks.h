@@ -1,4 +1,4 @@
-// Line breaks made CR LF as a text comes, in pieces of any size.
+// Line breaks made CR LF as a text comes, in blocks of any size.
 #pragma once
 
 #include <string>
@@ -7,11 +7,11 @@
 namespace quillet {
 
 // Every line break (CR LF, lone CR, lone LF) becomes CR LF; a CR at the end
-// of a piece waits for the next piece to say whether an LF follows it.
+// of a block waits for the next block to say whether an LF follows it.
 class CrLfLineBreaks {
  public:
-  // Appends the piece to `into`; `last` ends the text.
-  void Append(std::u16string_view piece, bool last, std::u16string& into);
+  // Appends the block to `into`; `last` ends the text.
+  void Append(std::u16string_view block, bool last, std::u16string& into);
 
  private:
   bool crPending_ = false;

@@ -9,9 +9,9 @@ namespace quillet {
 
 namespace {
 
-// ICU takes lengths of at most 2^31 - 1: longer texts go through in pieces of
+// ICU takes lengths of at most 2^31 - 1: longer texts go through in parts of
 // at most this size.
-constexpr std::size_t kPieceSize = std::size_t{1} << 28;
+constexpr std::size_t kPartSize = std::size_t{1} << 28;
 
 void ThrowOnFailure(UErrorCode err) {
   if (err == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
@@ -44,15 +44,15 @@ std::size_t CompletePart(std::string_view bytes) {
 // Appends bytes that end where a sequence ends.
 void AppendWhole(std::string_view bytes, std::u16string& into) {
   while (!bytes.empty()) {
-    std::string_view piece = bytes.substr(0, kPieceSize);
-    if (piece.size() < bytes.size()) piece = piece.substr(0, CompletePart(piece));
-    bytes.remove_prefix(piece.size());
+    std::string_view part = bytes.substr(0, kPartSize);
+    if (part.size() < bytes.size()) part = part.substr(0, CompletePart(part));
+    bytes.remove_prefix(part.size());
     const std::size_t start = into.size();
-    into.resize(start + piece.size());  // a byte gives at most one unit
+    into.resize(start + part.size());  // a byte gives at most one unit
     int32_t length = 0;
     UErrorCode err = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(into.data() + start), static_cast<int32_t>(piece.size()),
-                         &length, piece.data(), static_cast<int32_t>(piece.size()), 0xFFFD, nullptr,
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(into.data() + start), static_cast<int32_t>(part.size()),
+                         &length, part.data(), static_cast<int32_t>(part.size()), 0xFFFD, nullptr,
                          &err);
     if (err == U_STRING_NOT_TERMINATED_WARNING) err = U_ZERO_ERROR;
     ThrowOnFailure(err);
@@ -91,17 +91,17 @@ std::string ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size() * 3 + 1);
   while (!text.empty()) {
-    std::size_t size = std::min(text.size(), kPieceSize);
+    std::size_t size = std::min(text.size(), kPartSize);
     // Not between the two units of a surrogate pair.
     if (size < text.size() && text[size - 1] >= 0xD800 && text[size - 1] <= 0xDBFF) --size;
-    const std::u16string_view piece = text.substr(0, size);
+    const std::u16string_view part = text.substr(0, size);
     text.remove_prefix(size);
     const std::size_t start = out.size();
-    out.resize(start + piece.size() * 3);
+    out.resize(start + part.size() * 3);
     int32_t length = 0;
     UErrorCode err = U_ZERO_ERROR;
-    u_strToUTF8WithSub(out.data() + start, static_cast<int32_t>(piece.size() * 3), &length,
-                       reinterpret_cast<const UChar*>(piece.data()), static_cast<int32_t>(piece.size()),
+    u_strToUTF8WithSub(out.data() + start, static_cast<int32_t>(part.size() * 3), &length,
+                       reinterpret_cast<const UChar*>(part.data()), static_cast<int32_t>(part.size()),
                        0xFFFD, nullptr, &err);
     if (err == U_STRING_NOT_TERMINATED_WARNING) err = U_ZERO_ERROR;
     ThrowOnFailure(err);

@@ -11,8 +11,8 @@ std::string ToUtf8(std::u16string_view text);
 // Invalid UTF-8 becomes U+FFFD.
 std::u16string FromUtf8(std::string_view bytes);
 
-// Decodes UTF-8 as it comes, in pieces of any size: a character cut between
-// two pieces is decoded whole, so the pieces give exactly what FromUtf8
+// Decodes UTF-8 as it comes, in blocks of any size: a character cut between
+// two blocks is decoded whole, so the blocks give exactly what FromUtf8
 // gives for all of them at once.
 class Utf8Decoder {
  public:
@@ -21,7 +21,7 @@ class Utf8Decoder {
   void Decode(std::string_view bytes, bool last, std::u16string& into);
 
  private:
-  std::string kept_;  // the start of a character cut at the end of a piece
+  std::string kept_;  // the start of a character cut at the end of a block
 };
 
 }  // namespace quillet

@@ -173,15 +173,15 @@ TEST(ConversionSteps, PrepareHoldsBackWhatTheRowsWouldTakeAndFinishGivesItBack) 
 // that reach far enough, and a run of spaces (kept as one space when asked)
 // judges as one space.
 TEST(StreamPreparer, GivesWhatPrepareGivesForTheWholeText) {
-  const std::u16string pieces[] = {u"begin", u"end", u"b", u"e", u"g", u"in", u"n", u"d",
-                                   u" ",     u"   ", u"中", u"x", u"\r\n", u"|", u"{",
-                                   u"BEGIN", u"\uFDD0", u"é", u"$"};
+  const std::u16string fragments[] = {u"begin", u"end", u"b", u"e", u"g", u"in", u"n", u"d",
+                                      u" ",     u"   ", u"中", u"x", u"\r\n", u"|", u"{",
+                                      u"BEGIN", u"\uFDD0", u"é", u"$"};
   for (OutputOption option : {kFont, kField}) {
     const ConversionSteps& steps = StepsFor(testing::Table(), option);
     for (unsigned seed = 0; seed < 6; ++seed) {
       std::mt19937 random(seed);
       std::u16string text;
-      while (text.size() < 30000) text += pieces[random() % std::size(pieces)];
+      while (text.size() < 30000) text += fragments[random() % std::size(fragments)];
       if (seed % 2) {  // one line
         std::erase_if(text, [](char16_t c) { return c == u'\r' || c == u'\n'; });
       }

@@ -95,7 +95,7 @@ TEST(OutputFile, WritesTheTextAndALineEndReplacingAnEarlierFile) {
   EXPECT_NE(WriteOutputFile(dir / "missing" / "pyoutput.rtf", u"x"), "");
 }
 
-// The document streamed into pyoutput.rtf is the one-piece result, and the
+// The document streamed into pyoutput.rtf is the result given whole, and the
 // finished file is kept to be read back.
 TEST(OutputFile, StreamedDocumentEqualsTheWholeResult) {
   const testing::TemporaryFolder folder("quillet-stream-test");

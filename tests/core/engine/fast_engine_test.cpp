@@ -64,7 +64,7 @@ std::u16string ReadCorpus(const char* name) {
 }
 
 // Engines that cut wherever the rows allow, or convert every line as a flow
-// of stretches of a few units each (stretches.h, fast_engine.h).
+// of stretches of a few units each (cut_rule.h, fast_engine.h).
 struct Engines {
   explicit Engines(OutputOption option)
       : everywhere(testing::Table(), option, 1), flowOfOnes(testing::Table(), option, 1, Ones()),
@@ -164,12 +164,12 @@ TEST(FastEngine, LinesOfEveryShapeConvertAsTheWholeLine) {
   ExpectAllSameAsLiteral(shapes);
 }
 
-// Pieces that the table's rows act on: the raw words behind the word rows,
-// single characters of every kind the finds hold, the begin and end words,
-// paragraph signs, spaces and line breaks; and pieces that the steps around
-// the rows act on.
-std::vector<std::u16string> Pieces() {
-  std::vector<std::u16string> pieces = {
+// Fragments that the table's rows act on: the raw words behind the word
+// rows, single characters of every kind the finds hold, the begin and end
+// words, paragraph signs, spaces and line breaks; and fragments that the
+// steps around the rows act on.
+std::vector<std::u16string> Fragments() {
+  std::vector<std::u16string> fragments = {
       u"begin", u"BEGIN", u"Begin", u"began", u"BEGAN", u"end", u"END", u"$",  u"＄",
       u" ",     u"  ",    u"\r\n",  u"\n",    u"\r\n\r\n", u"a",   u"Z",   u"7",  u"x1",
       u"\\",    u"{",     u"}",     u"|",     u"^",  u"#",  u"_",   u"%",   u"&",  u"\t",
@@ -183,7 +183,7 @@ std::vector<std::u16string> Pieces() {
     const std::u16string& find = table.DicFrom[i];
     if (find.empty()) continue;
     if (find.size() == 1) {
-      pieces.push_back(find);
+      fragments.push_back(find);
       continue;
     }
     // An annotated run "|^r#X_||^s#Y_|": the characters X, Y typed as a word.
@@ -191,23 +191,24 @@ std::vector<std::u16string> Pieces() {
     for (std::size_t p = find.find(u'#'); p != std::u16string::npos; p = find.find(u'#', p + 1)) {
       if (p + 2 < find.size() && find[p + 2] == u'_') word.push_back(find[p + 1]);
     }
-    if (word.size() > 1) pieces.push_back(word);
+    if (word.size() > 1) fragments.push_back(word);
   }
-  return pieces;
+  return fragments;
 }
 
 TEST(FastEngine, MatchesTheLiteralAlgorithmOnGeneratedTexts) {
-  const std::vector<std::u16string> pieces = Pieces();
+  const std::vector<std::u16string> fragments = Fragments();
   std::vector<std::pair<std::string, std::u16string>> texts;
   for (int t = 0; t < 1500; ++t) {
     std::mt19937 random(20261217u + static_cast<unsigned>(t));
-    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
-    // Some texts repeat a few pieces, as runs do.
-    const std::u16string few[] = {pieces[pick(random)], pieces[pick(random)], pieces[pick(random)]};
+    std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
+    // Some texts repeat a few fragments, as runs do.
+    const std::u16string few[] = {fragments[pick(random)], fragments[pick(random)],
+                                  fragments[pick(random)]};
     const bool runs = random() % 3 == 0;
     std::u16string text;
     const int count = 1 + static_cast<int>(random() % 40);
-    for (int k = 0; k < count; ++k) text += runs ? few[random() % 3] : pieces[pick(random)];
+    for (int k = 0; k < count; ++k) text += runs ? few[random() % 3] : fragments[pick(random)];
     texts.emplace_back("seed text " + std::to_string(t) + " " + S(text), text);
   }
   ExpectAllSameAsLiteral(texts);

@@ -1,7 +1,7 @@
-// A line held as a list of short pieces, each with a 256-bit summary of the
-// code units it holds. Finding a row's find reads only the pieces whose
-// summary holds the find's key unit; replacing rewrites only the pieces that
-// an occurrence touches. Occurrences may cross pieces: the pieces are only
+// A line held as a list of short segments, each with a 256-bit summary of the
+// code units it holds. Finding a row's find reads only the segments whose
+// summary holds the find's key unit; replacing rewrites only the segments that
+// an occurrence touches. Occurrences may cross segments: the segments are only
 // storage, the text is their concatenation.
 #pragma once
 
@@ -13,9 +13,9 @@
 
 namespace quillet {
 
-class PieceLine {
+class SegmentedLine {
  public:
-  // A piece that grows past this length is split again.
+  // A segment that grows past this length is split again.
   static constexpr std::size_t kSplitLength = 256;
 
   void Assign(std::u16string_view text);
@@ -52,36 +52,36 @@ class PieceLine {
                        const std::vector<std::u16string_view>& replaces, Replaced&& replaced);
 
  private:
-  struct Piece {
+  struct Segment {
     std::u16string text;
     Summary summary{};
   };
-  static bool Holds(const Piece& piece, char16_t unit);
-  // Splits pieces that grew long and drops empty ones.
+  static bool Holds(const Segment& segment, char16_t unit);
+  // Splits segments that grew long and drops empty ones.
   void Reshape();
-  static void Summarize(Piece& piece);
-  void Flush(std::u16string& pending, std::vector<Piece>& into) const;
+  static void Summarize(Segment& segment);
+  void Flush(std::u16string& pending, std::vector<Segment>& into) const;
   void Reindex();
-  bool EqualAt(std::size_t piece, std::size_t position, std::u16string_view find) const;
+  bool EqualAt(std::size_t segment, std::size_t position, std::u16string_view find) const;
 
-  std::vector<Piece> pieces_;
-  std::vector<std::size_t> start_ = {0};  // start_[i]: position of piece i; back(): size
-  std::vector<Piece> spare_;
+  std::vector<Segment> segments_;
+  std::vector<std::size_t> start_ = {0};  // start_[i]: position of segment i; back(): size
+  std::vector<Segment> spare_;
   std::u16string buffer_;
 };
 
 template <typename Replaced>
-void PieceLine::SubstituteUnits(const Summary& finds, const Summary& written,
-                                const std::int32_t* slot,
-                                const std::vector<std::u16string_view>& replaces,
-                                Replaced&& replaced) {
+void SegmentedLine::SubstituteUnits(const Summary& finds, const Summary& written,
+                                    const std::int32_t* slot,
+                                    const std::vector<std::u16string_view>& replaces,
+                                    Replaced&& replaced) {
   bool reshape = false;
-  for (Piece& piece : pieces_) {
-    if (((piece.summary[0] & finds[0]) | (piece.summary[1] & finds[1]) |
-         (piece.summary[2] & finds[2]) | (piece.summary[3] & finds[3])) == 0) {
+  for (Segment& segment : segments_) {
+    if (((segment.summary[0] & finds[0]) | (segment.summary[1] & finds[1]) |
+         (segment.summary[2] & finds[2]) | (segment.summary[3] & finds[3])) == 0) {
       continue;
     }
-    const std::u16string& text = piece.text;
+    const std::u16string& text = segment.text;
     std::size_t k = 0;
     while (k < text.size() && slot[text[k]] < 0) ++k;
     if (k == text.size()) continue;
@@ -95,10 +95,10 @@ void PieceLine::SubstituteUnits(const Summary& finds, const Summary& written,
         replaced(text[k], replaces[j]);
       }
     }
-    piece.text.assign(buffer_);
+    segment.text.assign(buffer_);
     buffer_.clear();
-    for (std::size_t w = 0; w < 4; ++w) piece.summary[w] |= written[w];
-    if (piece.text.size() > kSplitLength || piece.text.empty()) reshape = true;
+    for (std::size_t w = 0; w < 4; ++w) segment.summary[w] |= written[w];
+    if (segment.text.size() > kSplitLength || segment.text.empty()) reshape = true;
   }
   if (reshape) Reshape();
   Reindex();

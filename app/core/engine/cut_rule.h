@@ -1,11 +1,11 @@
-// A long line is converted in stretches, each on its own, where the rows can
-// never act across the border between two stretches. Every character of the
-// text stays its own group of units as the rows rewrite it (an "atom"); a row
-// acts across two atoms only where its find holds their characters side by
-// side (a word and its neighbour), or where it holds structure that joins an
-// atom to whatever stands beside it. Cutting anywhere else gives exactly the
-// text that converting the whole line gives, and keeps the cost of a long
-// line growing with its length.
+// The cut rule. A long line is converted in stretches, each on its own,
+// where the rows can never act across the border between two stretches.
+// Every character of the text stays its own group of units as the rows
+// rewrite it (an "atom"); a row acts across two atoms only where its find
+// holds their characters side by side (a word and its neighbour), or where
+// it holds structure that joins an atom to whatever stands beside it.
+// Cutting anywhere else gives exactly the text that converting the whole
+// line gives, and keeps the cost of a long line growing with its length.
 //
 // What a character may stand for is followed row by row, in order: a row
 // that replaces every unit of a kind leaves none of it behind, so a find
@@ -27,11 +27,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/core/dictionary_table.h"
+#include "app/core/engine/built_once.h"
 #include "app/core/engine/passes.h"
 
 namespace quillet {
@@ -41,15 +43,15 @@ namespace quillet {
 // it; 0 otherwise (then spaces are never cut at and runs are kept whole).
 int SpaceDeletingRow(const DictionaryTable& table, OutputOption option);
 
-class StretchBorders {
+class CutRule {
  public:
   // Rows from `writtenFrom` on (when it is above 0) are applied as the
   // document is written and are not looked at here. `spaceRow` is the row
   // that deletes spaces when runs of spaces are kept as one (0: spaces are
   // never cut at). With `endingsJoined` the writer gives a replace ending in
   // a control word its space (else no border is taken after such a find).
-  StretchBorders(const DictionaryTable& table, OutputOption option, int writtenFrom, int spaceRow,
-                 bool endingsJoined);
+  CutRule(const DictionaryTable& table, OutputOption option, int writtenFrom, int spaceRow,
+          bool endingsJoined);
 
   // The most characters of a find's context looked at on either side.
   static constexpr std::size_t kContext = 8;
@@ -92,6 +94,35 @@ class StretchBorders {
   // what stands after (before) it; 0 for none.
   std::vector<std::int32_t> noCutAfter_;
   std::vector<std::int32_t> noCutBefore_;
+};
+
+// An engine's cut rule, worked out once by whichever asks first: the engine
+// as it is built, on a thread of its own, or the first border looked at
+// (where working it out failed, for want of memory, the next ask tries again).
+class LazyCutRule {
+ public:
+  LazyCutRule(const DictionaryTable& table, OutputOption option, int writtenFrom, int spaceRow,
+              bool endingsJoined)
+      : table_(table),
+        option_(option),
+        writtenFrom_(writtenFrom),
+        spaceRow_(spaceRow),
+        endingsJoined_(endingsJoined) {}
+
+  // Inline: the reader asks at every border it looks at.
+  const CutRule& Get() const {
+    return rule_.Get([&] {
+      return std::make_unique<CutRule>(table_, option_, writtenFrom_, spaceRow_, endingsJoined_);
+    });
+  }
+
+ private:
+  const DictionaryTable& table_;
+  OutputOption option_;
+  int writtenFrom_;
+  int spaceRow_;
+  bool endingsJoined_;
+  BuiltOnce<CutRule> rule_;
 };
 
 }  // namespace quillet

@@ -1,4 +1,4 @@
-#include "app/core/engine/stretches.h"
+#include "app/core/engine/cut_rule.h"
 
 #include <algorithm>
 #include <iterator>
@@ -13,9 +13,9 @@ namespace quillet {
 namespace {
 
 constexpr std::size_t kUnits = 0x10000;
-constexpr std::size_t kMaxContext = StretchBorders::kContext;
+constexpr std::size_t kMaxContext = CutRule::kContext;
 
-// One piece of a find: an atom (the characters it may stand for) or
+// One element of a find: an atom (the characters it may stand for) or
 // structure that belongs to whatever atom stands there.
 struct Token {
   bool any = false;
@@ -175,8 +175,8 @@ int SpaceDeletingRow(const DictionaryTable& table, OutputOption option) {
   return 0;
 }
 
-StretchBorders::StretchBorders(const DictionaryTable& table, OutputOption option, int writtenFrom,
-                               int spaceRow, bool endingsJoined)
+CutRule::CutRule(const DictionaryTable& table, OutputOption option, int writtenFrom,
+                 int spaceRow, bool endingsJoined)
     : spaceRow_(spaceRow),
       noCutAfter_(kUnits, 0),
       noCutBefore_(kUnits, 0) {
@@ -407,13 +407,13 @@ StretchBorders::StretchBorders(const DictionaryTable& table, OutputOption option
   pairs_.shrink_to_fit();
 }
 
-bool StretchBorders::InSet(std::uint32_t set, char16_t unit) const {
+bool CutRule::InSet(std::uint32_t set, char16_t unit) const {
   const std::u16string& s = charsets_[set];
   return std::binary_search(s.begin(), s.end(), unit);
 }
 
-bool StretchBorders::Matches(const Pattern& pattern, std::u16string_view text, std::size_t x,
-                             std::size_t y, bool starts, bool ends) const {
+bool CutRule::Matches(const Pattern& pattern, std::u16string_view text, std::size_t x,
+                      std::size_t y, bool starts, bool ends) const {
   // Steps over what the find's rows no longer see; false where the find
   // cannot reach past.
   auto over = [&](char16_t c, bool& stop) {
@@ -456,8 +456,8 @@ bool StretchBorders::Matches(const Pattern& pattern, std::u16string_view text, s
   return true;
 }
 
-bool StretchBorders::PairBlocked(std::u16string_view text, std::size_t x, std::size_t y,
-                                 bool acrossSpace, bool starts, bool ends) const {
+bool CutRule::PairBlocked(std::u16string_view text, std::size_t x, std::size_t y,
+                          bool acrossSpace, bool starts, bool ends) const {
   const std::uint64_t key =
       (static_cast<std::uint64_t>(text[x]) << 48) | (static_cast<std::uint64_t>(text[y]) << 32);
   for (auto it = std::lower_bound(pairs_.begin(), pairs_.end(), key);
@@ -475,8 +475,8 @@ bool StretchBorders::PairBlocked(std::u16string_view text, std::size_t x, std::s
   return false;
 }
 
-bool StretchBorders::CanCutAt(std::u16string_view text, std::size_t at, bool starts,
-                              bool ends) const {
+bool CutRule::CanCutAt(std::u16string_view text, std::size_t at, bool starts,
+                       bool ends) const {
   const char16_t before = text[at - 1];
   const char16_t after = text[at];
   if (before == u' ' || after == u' ') {

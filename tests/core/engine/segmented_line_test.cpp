@@ -1,4 +1,4 @@
-#include "app/core/engine/piece_line.h"
+#include "app/core/engine/segmented_line.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +9,16 @@
 namespace quillet {
 namespace {
 
-std::u16string Text(const PieceLine& line) {
+std::u16string Text(const SegmentedLine& line) {
   std::u16string out;
   line.AppendTo(out);
   return out;
 }
 
-// Long texts over a tiny alphabet put occurrences across piece boundaries,
-// back to back and overlapping; the piece line must agree with the literal
+// Long texts over a tiny alphabet put occurrences across segment boundaries,
+// back to back and overlapping; the segmented line must agree with the literal
 // row application after every row.
-TEST(PieceLine, AgreesWithLiteralRowApplicationAcrossPieces) {
+TEST(SegmentedLine, AgreesWithLiteralRowApplicationAcrossSegments) {
   std::mt19937 random(7);
   auto word = [&](std::size_t maxLength) {
     std::u16string w;
@@ -29,7 +29,7 @@ TEST(PieceLine, AgreesWithLiteralRowApplicationAcrossPieces) {
   std::vector<std::size_t> starts;
   for (int trial = 0; trial < 300; ++trial) {
     std::u16string expected = word(1500);
-    PieceLine line;
+    SegmentedLine line;
     line.Assign(expected);
     for (int step = 0; step < 30; ++step) {
       std::u16string find = word(90);
@@ -46,8 +46,8 @@ TEST(PieceLine, AgreesWithLiteralRowApplicationAcrossPieces) {
   }
 }
 
-TEST(PieceLine, EmptyAndWholeLineReplacements) {
-  PieceLine line;
+TEST(SegmentedLine, EmptyAndWholeLineReplacements) {
+  SegmentedLine line;
   std::vector<std::size_t> starts;
   line.Assign(u"");
   line.FindAll(u"a", 0, starts);
