@@ -397,4 +397,49 @@ TEST(ConvertTool, StreamsNamedByLinksWithoutProc) {
   }
 }
 
+// Only /dev/fd and the descriptor folders below /proc name descriptors: a
+// link whose text merely ends in fd/N is replaced, as a link to a regular
+// file or to nothing is, with /proc or without it, and what it leads to is
+// left as it was; without /proc a link into /proc/self/task/<tid>/fd is the
+// caller's stream all the same. In a mount namespace of its own, with tmpfs
+// over /mnt (a regular file at /mnt/fd/7) and, for the cases without /proc,
+// over /proc.
+TEST(ConvertTool, OnlyDescriptorFoldersNameStreams) {
+  if (RunShell("unshare -m true").status != 0) {
+    GTEST_SKIP() << "no mount namespace of its own (needs root)";
+  }
+  const TestFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  Write(dir / "in.txt", "\xE4\xB8\xAD\xE6\x96\x87\n");
+  const std::string convert = std::string(QUILLET_BINARY_DIR) + "/quillet-convert --option 1 --utf8 in.txt ";
+  ASSERT_EQ(RunShell("cd '" + dir.path().string() + "' && " + convert + "ref.rtf").status, 0);
+  const std::string document = Bytes(dir / "ref.rtf");
+  const struct {
+    const char* leadsTo;  // the text of the link at the output path
+    bool proc;
+    bool stream;  // written into standard output, the link kept; else the link replaced
+  } cases[] = {
+      {"/nowhere/fd/1", true, false},
+      {"/mnt/fd/7", true, false},
+      {"/nowhere/fd/1", false, false},
+      {"/mnt/fd/7", false, false},
+      {"/proc/self/task/1/fd/1", false, true},
+      {"/proc/self/fd/1", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.leadsTo) + (c.proc ? ", with /proc" : ", without /proc"));
+    std::filesystem::remove(dir / "out.rtf");
+    std::filesystem::create_symlink(c.leadsTo, dir / "out.rtf");
+    Write(dir / "got.rtf", "");
+    const Outcome outcome = RunShell(
+        "unshare -m sh -c \"mount -t tmpfs none /mnt && mkdir /mnt/fd && echo seven > /mnt/fd/7 && " +
+        std::string(c.proc ? "" : "mount -t tmpfs none /proc && ") + "cd '" + dir.path().string() + "' && { " +
+        convert + "out.rtf > got.rtf; echo \\$?; } && cat /mnt/fd/7\"");
+    EXPECT_EQ(outcome.output, "0\nseven\n");
+    EXPECT_EQ(std::filesystem::is_symlink(dir / "out.rtf"), c.stream);
+    EXPECT_TRUE(Bytes(dir / (c.stream ? "got.rtf" : "out.rtf")) == document);
+    if (!c.stream) EXPECT_EQ(Bytes(dir / "got.rtf"), "");
+  }
+}
+
 }  // namespace
