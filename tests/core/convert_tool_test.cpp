@@ -397,6 +397,40 @@ TEST(ConvertTool, StreamsNamedByLinksWithoutProc) {
   }
 }
 
+// In a user namespace that does not map the system's root (a rootless
+// container, a sandbox), /proc/self and /proc/thread-self show the overflow
+// user 65534 as their owner: they lead to the caller's own folders all the
+// same, and its stream is written into where it stands (after "head ", as
+// the shell opened it with >>). As nobody, in user, mount and process
+// namespaces of its own, with tmpfs over /dev holding the container's
+// /dev/stdout.
+TEST(ConvertTool, OwnStreamsAreWrittenInAUserNamespace) {
+  const std::string inNamespace =
+      "setpriv --reuid=65534 --regid=65534 --clear-groups unshare -U -r -m -p -f --mount-proc ";
+  if (RunShell(inNamespace + "true").status != 0) {
+    GTEST_SKIP() << "no user namespace for another user here (needs root, and such namespaces allowed)";
+  }
+  const TestFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  // The build folder may be closed to the other user.
+  std::filesystem::copy_file(std::string(QUILLET_BINARY_DIR) + "/quillet-convert", dir / "quillet-convert");
+  Write(dir / "in.txt", "\xE4\xB8\xAD\xE6\x96\x87\n");
+  const std::string convert = "./quillet-convert --option 1 --utf8 in.txt ";
+  ASSERT_EQ(RunShell("cd '" + dir.path().string() + "' && " + convert + "ref.rtf").status, 0);
+  const std::string document = Bytes(dir / "ref.rtf");
+  for (const char* output : {"/dev/stdout", "/proc/self/fd/1", "/proc/thread-self/fd/1", "/proc/self/task/$$/fd/1"}) {
+    SCOPED_TRACE(output);
+    Write(dir / "got.rtf", "head ");
+    std::filesystem::permissions(dir / "got.rtf", std::filesystem::perms::all);
+    const Outcome outcome = RunShell("cd '" + dir.path().string() + "' && " + inNamespace +
+                                     "sh -c 'mount -t tmpfs none /dev && ln -s /proc/self/fd/1 /dev/stdout && exec " +
+                                     convert + output + " >> got.rtf'");
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_TRUE(Bytes(dir / "got.rtf") == "head " + document);
+  }
+}
+
 // Only /dev/fd and the descriptor folders below /proc name descriptors: a
 // link whose text merely ends in fd/N is replaced, as a link to a regular
 // file or to nothing is, with /proc or without it, and what it leads to is
