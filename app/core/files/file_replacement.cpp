@@ -84,12 +84,6 @@ constexpr int kStopLookMs = 100;
 // Why a write or commit that its caller gave up on failed.
 std::string StoppedReason() { return "写入已停止。"; }
 
-// A reason within a sentence: without its full stop.
-std::string Within(std::string reason) {
-  if (reason.ends_with("。")) reason.resize(reason.size() - std::string_view("。").size());
-  return reason;
-}
-
 }  // namespace
 
 test_seams::Exchange test_seams::exchange = SystemExchange;
@@ -124,12 +118,12 @@ FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary 
     FailWith(NotAFileReason());  // a socket
   } else if (!walk.reached || S_ISLNK(walk.standing.st_mode)) {
     // Nothing, or a link to a regular file or leading nowhere: replaced.
-    CreateTemporary(temporary, nullptr);
+    CreateTemporary(temporary, false);
   } else if (::faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) {
     // A file its user could not write into is not replaced either.
     Fail(errno);
   } else {
-    CreateTemporary(temporary, &walk.standing);
+    CreateTemporary(temporary, true);
   }
 }
 
@@ -199,7 +193,18 @@ bool FileReplacement::OpenStream(const WalkedPath& walk, const struct stat* inpu
   return true;
 }
 
-bool FileReplacement::CreateTemporary(Temporary temporary, const struct stat* earlier) {
+bool FileReplacement::CreateTemporary(Temporary temporary, bool earlier) {
+  // The earlier file is opened first, for the attributes the new one is to
+  // keep: where it cannot be (no descriptor left, a file its user may write
+  // but not read), nothing is replaced, rather than a file that silently
+  // lost its access list. It is whatever regular file stands there now.
+  Descriptor standing;
+  if (earlier) {
+    standing = Descriptor(::openat(folder_, name_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat now {};
+    if (!standing.IsOpen() || ::fstat(standing.Get(), &now) != 0) return FailWith(UnreadableAttributesReason(errno));
+    if (!S_ISREG(now.st_mode)) return FailWith(NotAFileReason());
+  }
   if (temporary == Temporary::Unnamed && CanNameUnnamedFiles()) {
     fd_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     unnamed_ = fd_ >= 0;
@@ -214,16 +219,7 @@ bool FileReplacement::CreateTemporary(Temporary temporary, const struct stat* ea
     if (temporary_.empty()) return Fail(errno);
     ticket_ = RemoveOnSignal(folder_, temporary_.c_str());
   }
-  if (earlier) {
-    // Read from the file that stands there now, if it is still the one
-    // looked at; else only what the look saw is kept.
-    Descriptor standing(::openat(folder_, name_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-    struct stat now {};
-    if (standing.IsOpen() && (::fstat(standing.Get(), &now) != 0 || now.st_dev != earlier->st_dev ||
-                              now.st_ino != earlier->st_ino))
-      standing.Close();
-    KeepAttributes(standing.Get(), *earlier, fd_);
-  }
+  if (earlier) KeepAttributes(standing.Get(), fd_);
   try {
     writeBack_ = std::make_unique<WriteBack>(fd_);
   } catch (const std::bad_alloc&) {
@@ -297,12 +293,12 @@ bool FileReplacement::Commit(int* readBack) {
   // And the folder, which now names the new file. A folder that cannot be
   // opened for it, or whose file system syncs folders otherwise, is left as
   // it is.
-  std::string problems = leftover_.empty() ? "" : "先前的文件未能删除，仍在 " + leftover_.native() + "（" + Within(FileErrorReason(leftoverError_)) + "）";
+  std::string problems = leftover_.empty() ? "" : "先前的文件未能删除，仍在 " + leftover_.native() + "（" + WithinSentence(FileErrorReason(leftoverError_)) + "）";
   const int folder = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     if (::fsync(folder) != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
       problems += (problems.empty() ? "" : "；") + std::string("文件夹未能同步到磁盘，断电后新文档可能丢失（") +
-                  Within(FileErrorReason(errno)) + "）";
+                  WithinSentence(FileErrorReason(errno)) + "）";
     ::close(folder);
   }
   if (!problems.empty()) {

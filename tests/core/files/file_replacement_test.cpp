@@ -91,6 +91,28 @@ class FileReplacementTest : public ::testing::Test {
     return folder / "pyoutput.rtf";
   }
 
+  // A file's access control list, set from its text or read as text.
+  static bool SetList(const fs::path& path, const char* text) {
+    acl_t list = acl_from_text(text);
+    const bool set = list && acl_set_file(path.c_str(), ACL_TYPE_ACCESS, list) == 0;
+    acl_free(list);
+    return set;
+  }
+  static std::string ListText(const fs::path& path) {
+    acl_t list = acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+    char* text = list ? acl_to_text(list, nullptr) : nullptr;
+    const std::string kept = text ? text : "";
+    acl_free(text);
+    acl_free(list);
+    return kept;
+  }
+  // The file's user.note attribute; empty where it has none.
+  static std::string Note(const fs::path& path) {
+    char value[64];
+    const ssize_t size = ::getxattr(path.c_str(), "user.note", value, sizeof value);
+    return size < 0 ? std::string() : std::string(value, size);
+  }
+
   static std::string Replace(const fs::path& path, std::string_view bytes) {
     FileReplacement file(path);
     file.Write(bytes);
@@ -725,35 +747,76 @@ TEST_F(FileReplacementTest, ReplacementKeepsTheEarlierPermissions) {
 // bits, which show the list's mask, would give the owning group what only a
 // named user had.
 TEST_F(FileReplacementTest, AccessListAndUserAttributesAreKept) {
-  auto listText = [this] {
-    acl_t list = acl_get_file(target_.c_str(), ACL_TYPE_ACCESS);
-    char* text = list ? acl_to_text(list, nullptr) : nullptr;
-    const std::string kept = text ? text : "";
-    acl_free(text);
-    acl_free(list);
-    return kept;
-  };
-  auto note = [this] {
-    char value[64];
-    const ssize_t size = ::getxattr(target_.c_str(), "user.note", value, sizeof value);
-    return size < 0 ? std::string() : std::string(value, size);
-  };
   WriteEarlier(target_, "earlier");
-  acl_t list = acl_from_text("u::rw-,u:65534:rw-,g::r--,m::rw-,o::---");
-  ASSERT_NE(list, nullptr);
-  const bool held = acl_set_file(target_.c_str(), ACL_TYPE_ACCESS, list) == 0 &&
-                    ::setxattr(target_.c_str(), "user.note", "kept", 4, 0) == 0;
-  acl_free(list);
-  if (!held) GTEST_SKIP() << "the file system here keeps no access lists or user attributes";
-  const std::string before = listText();
+  if (!SetList(target_, "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---") ||
+      ::setxattr(target_.c_str(), "user.note", "kept", 4, 0) != 0)
+    GTEST_SKIP() << "the file system here keeps no access lists or user attributes";
+  const std::string before = ListText(target_);
   ASSERT_NE(before.find("group::r--"), std::string::npos) << before;
   for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
     FileReplacement file(target_, temporary);
     file.Write("new");
     EXPECT_TRUE(file.Commit()) << file.Error();
-    EXPECT_EQ(listText(), before);
-    EXPECT_EQ(note(), "kept");
+    EXPECT_EQ(ListText(target_), before);
+    EXPECT_EQ(Note(target_), "kept");
   }
+}
+
+// The earlier file is opened for its attributes before the temporary file
+// is made; where it cannot be, nothing is replaced, rather than a new file
+// without its access list and user attributes and with what the folder's
+// default list gives a new file (here: nobody may read and write). Under
+// every limit of open files, from none to enough, the run keeps the earlier
+// file or gives the new one all of the earlier one's attributes, whether it
+// had a list of its own or not. A file its user may write but not read
+// cannot be opened by that user: refused, as nobody (as the test's own user
+// without root).
+TEST_F(FileReplacementTest, EarlierFileWhoseAttributesCannotBeReadIsKept) {
+  acl_t defaults = acl_from_text("u::rwx,u:65534:rw-,g::r-x,m::rwx,o::r-x");
+  const bool held = defaults && acl_set_file(dir_.c_str(), ACL_TYPE_DEFAULT, defaults) == 0;
+  acl_free(defaults);
+  // The earlier file, made anew with the list given and a user attribute.
+  auto earlier = [this](const char* list) {
+    fs::remove(target_);
+    WriteEarlier(target_, "earlier");
+    return SetList(target_, list) && ::setxattr(target_.c_str(), "user.note", "kept", 4, 0) == 0;
+  };
+  if (!held || !earlier("u::rw-,g::r--,o::---"))
+    GTEST_SKIP() << "the file system here keeps no access lists or user attributes";
+  for (const char* list : {"u::rw-,u:65534:r--,g::r--,m::r--,o::---", "u::rw-,g::r--,o::---"}) {
+    SCOPED_TRACE(list);
+    int kept = 0, replaced = 0;
+    for (rlim_t limit = 1; limit <= 32; ++limit) {
+      SCOPED_TRACE(limit);
+      ASSERT_TRUE(earlier(list));
+      const std::string before = ListText(target_);
+      const std::string error = InChild([&] {
+        const rlimit descriptors{limit, limit};
+        return ::setrlimit(RLIMIT_NOFILE, &descriptors) == 0 ? Replace(target_, "new") : "no limit";
+      });
+      EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+      EXPECT_EQ(ListText(target_), before);
+      EXPECT_EQ(Note(target_), "kept");
+      EXPECT_EQ(testing::ReadFileBytes(target_), error.empty() ? "new" : "earlier") << error;
+      ++(error.empty() ? replaced : kept);
+    }
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(replaced, 0);
+  }
+
+  const bool root = ::geteuid() == 0;
+  ASSERT_TRUE(earlier("u::rw-,g::r--,o::---"));
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(target_.c_str(), 0200), 0);
+  if (root) ASSERT_EQ(::chown(target_.c_str(), kNobody, kNobody), 0);
+  const std::string error = InChild([&] {
+    return !root || (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) ? Replace(target_, "new") : "no user";
+  });
+  EXPECT_EQ(error, UnreadableAttributesReason(EACCES));
+  ASSERT_EQ(::chmod(target_.c_str(), 0600), 0);
+  EXPECT_EQ(testing::ReadFileBytes(target_), "earlier");
+  EXPECT_EQ(Note(target_), "kept");
+  EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
 }
 
 // Many small pieces, an empty one and one larger than the buffer arrive in
