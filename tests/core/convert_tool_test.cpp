@@ -2,6 +2,7 @@
 // it cannot do its job.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/acl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -394,6 +395,55 @@ TEST(ConvertTool, StreamsNamedByLinksWithoutProc) {
     EXPECT_TRUE(Bytes(dir / "got.rtf") == c.received);
     EXPECT_EQ(Bytes(dir / "other.txt"), "other");
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "theirs.rtf"));
+  }
+}
+
+// Where the temporary file is named from the start (no /proc), it is its
+// owner's alone until it has the earlier file's owner, mode and access
+// list: nobody, opening every new file in the folder as it comes and
+// reading it once the run is over, reads nothing of root's document, also
+// where the folder's default list would let nobody read a new file. strace
+// holds the run for a second as it reads the earlier file's list, just
+// after the temporary file is made. In a mount namespace with tmpfs over
+// /proc.
+TEST(ConvertTool, NamedTemporaryFileIsItsOwnersAlone) {
+  const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  if (RunShell("unshare -m true").status != 0 || RunShell(asNobody + "true").status != 0) {
+    GTEST_SKIP() << "no mount namespace of its own or no other user (needs root)";
+  }
+  if (RunShell("strace -f -o /dev/null true").status != 0) GTEST_SKIP() << "strace cannot trace here";
+  const TestFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  namespace fs = std::filesystem;
+  fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  Write(dir / "in.txt", "\xE4\xB8\xAD\xE6\x96\x87\n");
+  const std::string convert = std::string(QUILLET_BINARY_DIR) + "/quillet-convert --option 1 --utf8 in.txt ";
+  ASSERT_EQ(RunShell("cd '" + dir.path().string() + "' && " + convert + "ref.rtf").status, 0);
+  // Tries each named temporary file every 20 ms while the run lasts; one it
+  // opens is read two seconds later, after the run.
+  const std::string watch =
+      asNobody + "sh -c 'while [ -e running ]; do for f in .out.rtf.*.tmp; do [ -e \"$f\" ] && "
+                 "sh -c \"exec 3<\\\"\\$1\\\" && sleep 2 && cat <&3\" sh \"$f\" 2>/dev/null && exit; done; "
+                 "sleep 0.02; done' > leaked.rtf";
+  for (const bool defaultList : {false, true}) {
+    SCOPED_TRACE(defaultList ? "a folder whose default list lets nobody read and write" : "a plain folder");
+    if (defaultList) {
+      acl_t list = acl_from_text("u::rwx,u:65534:rw-,g::r-x,m::rwx,o::r-x");
+      const bool held = list && acl_set_file(dir.path().c_str(), ACL_TYPE_DEFAULT, list) == 0;
+      acl_free(list);
+      if (!held) GTEST_SKIP() << "the file system here keeps no access lists";
+    }
+    fs::remove(dir / "out.rtf");
+    Write(dir / "out.rtf", "earlier file");
+    fs::permissions(dir / "out.rtf", fs::perms::owner_read | fs::perms::owner_write);
+    const Outcome outcome = RunShell(
+        "cd '" + dir.path().string() + "' && touch running && { " + watch + " & } && unshare -m sh -c \"mount -t "
+        "tmpfs none /proc && exec strace -f -o /dev/null -e inject=fgetxattr:delay_enter=1000000 " + convert +
+        "out.rtf\"; echo $?; rm running; wait");
+    EXPECT_EQ(outcome.output, "0\n");
+    EXPECT_TRUE(Bytes(dir / "out.rtf") == Bytes(dir / "ref.rtf"));
+    EXPECT_EQ(fs::status(dir / "out.rtf").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Bytes(dir / "leaked.rtf"), "");
   }
 }
 

@@ -205,15 +205,21 @@ bool FileReplacement::CreateTemporary(Temporary temporary, bool earlier) {
     if (!standing.IsOpen() || ::fstat(standing.Get(), &now) != 0) return FailWith(UnreadableAttributesReason(errno));
     if (!S_ISREG(now.st_mode)) return FailWith(NotAFileReason());
   }
+  // Made for its owner alone where it is to have an earlier file's owner,
+  // mode and access list: another user who opened a named one before it
+  // has them would read all that is written into it. A file with no
+  // earlier one gets what a new file gets, which is no more than the
+  // finished file has.
+  const mode_t mode = earlier ? 0600 : 0666;
   if (temporary == Temporary::Unnamed && CanNameUnnamedFiles()) {
-    fd_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    fd_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     unnamed_ = fd_ >= 0;
     // File systems without unnamed files say so in one of these ways.
     if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fail(errno);
   }
   if (fd_ < 0) {
-    temporary_ = FreshName(name_, [this](const std::string& candidate) {
-      fd_ = ::openat(folder_, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    temporary_ = FreshName(name_, [this, mode](const std::string& candidate) {
+      fd_ = ::openat(folder_, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
       return fd_ >= 0;
     });
     if (temporary_.empty()) return Fail(errno);

@@ -18,13 +18,12 @@ int IsUsers(const char* name, struct error_context*) { return std::strncmp(name,
 
 // Where only the permission bits can be given: as an access control list
 // made from them, so that no entry the folder's default list gave the new
-// file stays; the bits alone where the file system keeps no lists.
-void GiveModeAlone(int file, mode_t mode) {
+// file stays.
+void SetListFromMode(int file, mode_t mode) {
   if (acl_t list = acl_from_mode(mode)) {
     (void)acl_set_fd(file, list);
     acl_free(list);
   }
-  (void)::fchmod(file, mode);
 }
 
 }  // namespace
@@ -38,9 +37,13 @@ void KeepAttributes(int earlier, int replacement) {
     (void)::fchown(replacement, static_cast<uid_t>(-1), status.st_gid);
   // The ACL carries the permission bits; where the earlier file has named
   // users or groups, the group's bits of its mode are the ACL's mask, which
-  // as plain bits would widen what the owning group may. Without lists on
-  // the file system, the library gives the bits alone.
-  if (perm_copy_fd(nullptr, earlier, nullptr, replacement, nullptr) != 0) GiveModeAlone(replacement, status.st_mode & 0777);
+  // as plain bits would widen what the owning group may.
+  const mode_t mode = status.st_mode & 0777;
+  if (perm_copy_fd(nullptr, earlier, nullptr, replacement, nullptr) != 0) SetListFromMode(replacement, mode);
+  // And the bits as such, which agree with the list: a FUSE mount (bindfs)
+  // goes on showing the bits it cached when only the list is set, and a
+  // file system without lists keeps nothing else.
+  (void)::fchmod(replacement, mode);
   (void)attr_copy_fd(nullptr, earlier, nullptr, replacement, IsUsers, nullptr);
 }
 
