@@ -45,6 +45,10 @@ std::string UnreadableAttributesReason(int errorNumber) {
          "），替换会使它们丢失，所以没有写入。";
 }
 
+std::string SharedFolderFileReason() {
+  return "这是其他用户放在设了粘滞位、所有用户都可写入的文件夹（如 /tmp）里的文件或命名管道，为安全起见，不替换也不写入它。";
+}
+
 std::string NoProcStreamReason() { return "没有 /proc，无法重新打开这个流来写入。"; }
 
 std::string InputIsOutputReason() { return "输出和输入是同一个文件，写入会破坏输入，所以没有写入。"; }

@@ -25,6 +25,11 @@ std::string ForeignLinkReason();
 // the error number's reason within.
 std::string UnreadableAttributesReason(int errorNumber);
 
+// Why a regular file or FIFO that another user put in a world-writable
+// folder with the sticky bit (such as /tmp) is neither replaced nor
+// written into: the document would be theirs.
+std::string SharedFolderFileReason();
+
 // Why a stream named by a link's text (/dev/fd/N, /proc/<pid>/fd/N) is not
 // written into where there is no proc file system to open it anew by:
 // another process's, or one this process holds open only for reading.

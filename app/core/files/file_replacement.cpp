@@ -78,6 +78,23 @@ std::string WhyNotReplaced(int folder, const std::string& name) {
   return S_ISDIR(standing.st_mode) ? FileErrorReason(EISDIR) : NotAFileReason();
 }
 
+// Whether the path leads to a FIFO, or to a regular file standing at it (a
+// link there is replaced, not followed), that another user put in a folder
+// every user may write into and only an entry's owner may remove from
+// (world-writable and sticky, as /tmp): one that is neither the caller's
+// nor the folder owner's. Writing into it, or replacing it with the owner
+// kept, would hand the document to that user. As the system's
+// protected_regular and protected_fifos rules reason, the folder is the one
+// that holds the file, wherever the links on the way lie.
+bool IsOtherUsersInSharedFolder(const WalkedPath& walk) {
+  const bool fifo = S_ISFIFO(walk.end.st_mode);
+  const bool fileAtPath = S_ISREG(walk.end.st_mode) && !S_ISLNK(walk.standing.st_mode);
+  struct stat folder {};
+  if (!walk.reached || !(fifo || fileAtPath) || ::fstat(walk.endFolder.Get(), &folder) != 0) return false;
+  const mode_t shared = S_ISVTX | S_IWOTH;
+  return (folder.st_mode & shared) == shared && walk.end.st_uid != ::geteuid() && walk.end.st_uid != folder.st_uid;
+}
+
 // How often a write that waits for room looks at whether to give up.
 constexpr int kStopLookMs = 100;
 
@@ -112,6 +129,8 @@ FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary 
     Fail(walk.error);
   } else if (folder) {
     Fail(EISDIR);
+  } else if (IsOtherUsersInSharedFolder(walk)) {
+    FailWith(SharedFolderFileReason());
   } else if (direct) {
     OpenDirect(walk.endFolder.Get(), walk.endName, S_ISFIFO(walk.end.st_mode), noReader, input);
   } else if (walk.reached && !S_ISREG(walk.end.st_mode)) {

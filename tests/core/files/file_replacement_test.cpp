@@ -681,6 +681,78 @@ TEST_F(FileReplacementTest, OwnerIsKeptAndAReadOnlyFileRefused) {
   EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
 }
 
+// In a folder every user may write into that has the sticky bit (as /tmp),
+// a regular file or a FIFO that is neither the caller's nor the folder
+// owner's is neither replaced nor written into, also where the caller's own
+// link elsewhere leads to it: root would hand its document to whoever put
+// it there (the owner kept; the FIFO's reader). The folder owner's, the
+// caller's own, and another user's in a folder without the sticky bit are
+// replaced, or written into, as anywhere. The other user's files are made
+// by a child process that has become nobody.
+TEST_F(FileReplacementTest, OtherUsersFileInASharedFolderIsLeftAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making another user's file needs root";
+  const std::string document = "new document\r\n";
+  const fs::path shared = dir_ / "shared", plain = dir_ / "plain", theirs = dir_ / "theirs";
+  const struct {
+    const char* what;
+    fs::path folder;
+    uid_t owner;  // of the file or FIFO in it
+    bool fifo;
+    bool throughLink;  // reached through root's link beside the folder
+    bool refused;
+  } cases[] = {
+      {"nobody's file in a shared folder", shared, kNobody, false, false, true},
+      {"nobody's FIFO in a shared folder", shared, kNobody, true, false, true},
+      {"nobody's FIFO in a shared folder, through root's link", shared, kNobody, true, true, true},
+      {"root's file in a shared folder", shared, 0, false, false, false},
+      {"nobody's file in nobody's shared folder", theirs, kNobody, false, false, false},
+      {"nobody's file in a folder without the sticky bit", plain, kNobody, false, false, false},
+      {"nobody's FIFO in a folder without the sticky bit", plain, kNobody, true, false, false},
+  };
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  for (const auto& [folder, mode] : {std::pair{shared, 01777}, std::pair{plain, 0777}, std::pair{theirs, 01777}}) {
+    fs::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+  }
+  ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = c.folder / "report.rtf";
+    const std::string made = InChild([&] {
+      if (c.owner != 0 && (::setgid(c.owner) != 0 || ::setuid(c.owner) != 0)) return std::string("no user");
+      if (c.fifo) return ::mkfifo(file.c_str(), 0644) == 0 ? "" : std::string("no FIFO");
+      WriteEarlier(file, "theirs");
+      return ::chmod(file.c_str(), 0600) == 0 ? "" : std::string("no file");
+    });
+    ASSERT_EQ(made, "");
+    const int reader = c.fifo ? ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (c.throughLink) fs::create_symlink(file, target_);
+    std::string error;
+    {
+      FileReplacement replacement(c.throughLink ? target_ : file, FileReplacement::Temporary::Unnamed,
+                                  FileReplacement::NoReader::Fail);
+      replacement.Write(document);
+      replacement.Commit();
+      error = replacement.Error();
+    }
+    EXPECT_EQ(error, c.refused ? SharedFolderFileReason() : "");
+    if (c.fifo) {
+      char buffer[256];
+      const ssize_t n = ::read(reader, buffer, sizeof buffer);
+      EXPECT_EQ(n > 0 ? std::string(buffer, n) : "", c.refused ? "" : document);
+      ::close(reader);
+    } else {
+      EXPECT_EQ(testing::ReadFileBytes(file), c.refused ? "theirs" : document);
+    }
+    struct stat status {};
+    ASSERT_EQ(::lstat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, c.owner);
+    EXPECT_EQ(Entries(c.folder), std::set<std::string>{"report.rtf"});
+    fs::remove(file);
+    fs::remove(target_);
+  }
+}
+
 // A file the system protects is not replaced, and the reason says so: one
 // set immutable or append-only, and, for a user other than root, another
 // user's file in a sticky folder. The earlier file stays, nothing is left.
