@@ -658,10 +658,7 @@ TEST_F(FileReplacementTest, AnotherUsersLinkLeadsNowhereButToARegularFile) {
 // them: as root here), and one its user could not write into is not
 // replaced, as root does not stand for (so the check runs as nobody).
 TEST_F(FileReplacementTest, OwnerIsKeptAndAReadOnlyFileRefused) {
-  if (::geteuid() != 0) {
-    std::printf("not run without root (giving a file to another user needs it)\n");
-    return;
-  }
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   WriteEarlier(target_, "earlier file");
   ASSERT_EQ(::chown(target_.c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(Replace(target_, "new"), "");
@@ -757,7 +754,7 @@ TEST_F(FileReplacementTest, OtherUsersFileInASharedFolderIsLeftAlone) {
 // set immutable or append-only, and, for a user other than root, another
 // user's file in a sticky folder. The earlier file stays, nothing is left.
 TEST_F(FileReplacementTest, ProtectedFileIsSaidToBeProtected) {
-  if (::geteuid() != 0) GTEST_SKIP() << "setting a file immutable needs root";
+  if (::geteuid() != 0) GTEST_SKIP() << "setting a file immutable, and becoming another user, need root";
   // Sets or clears a file's flag; false where the file system has none.
   auto flag = [](const fs::path& path, int which, bool on) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -787,7 +784,11 @@ TEST_F(FileReplacementTest, ProtectedFileIsSaidToBeProtected) {
     SCOPED_TRACE(c.what);
     WriteEarlier(c.path, "earlier file");
     ASSERT_EQ(::chmod(c.path.c_str(), 0666), 0);
-    if (c.flag != 0 && !flag(c.path, c.flag, true)) GTEST_SKIP() << "the file system here has no such flags";
+    if (c.flag != 0 && !flag(c.path, c.flag, true)) {
+      std::printf("not run where the file system has no such flags: %s\n", c.what);
+      fs::remove(c.path);
+      continue;
+    }
     const std::string error = c.flag != 0 ? Replace(c.path, "new") : InChild([&] {
       return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? Replace(c.path, "new") : std::string("no user");
     });
@@ -891,8 +892,6 @@ TEST_F(FileReplacementTest, EarlierFileWhoseAttributesCannotBeReadIsKept) {
   EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
 }
 
-// Many small pieces, an empty one and one larger than the buffer arrive in
-// order, across the buffer's edges.
 // A caller that must be able to give up (the desktop program, on a close):
 // a FIFO or pipe whose reader reads nothing holds the write only until the
 // caller says so; one whose reader reads gets every byte in order; a file's
@@ -982,6 +981,8 @@ TEST_F(FileReplacementTest, ACallerThatGivesUpEndsEveryWait) {
   }
 }
 
+// Many small pieces, an empty one and one larger than the buffer arrive in
+// order, across the buffer's edges.
 TEST_F(FileReplacementTest, StreamedPiecesArriveInOrder) {
   for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
     WriteEarlier(target_, std::string(5'000'000, '-'));
