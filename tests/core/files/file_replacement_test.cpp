@@ -839,9 +839,10 @@ TEST_F(FileReplacementTest, AccessListAndUserAttributesAreKept) {
 // is made; where it cannot be, nothing is replaced, rather than a new file
 // without its access list and user attributes and with what the folder's
 // default list gives a new file (here: nobody may read and write). Under
-// every limit of open files, from none to enough, the run keeps the earlier
-// file or gives the new one all of the earlier one's attributes, whether it
-// had a list of its own or not. A file its user may write but not read
+// every limit of open files, from none to a few past the first that lets
+// the run replace the file, the run keeps the earlier file or gives the
+// new one all of the earlier one's attributes, whether it had a list of its
+// own or not. A file its user may write but not read
 // cannot be opened by that user: refused, as nobody (as the test's own user
 // without root).
 TEST_F(FileReplacementTest, EarlierFileWhoseAttributesCannotBeReadIsKept) {
@@ -859,7 +860,7 @@ TEST_F(FileReplacementTest, EarlierFileWhoseAttributesCannotBeReadIsKept) {
   for (const char* list : {"u::rw-,u:65534:r--,g::r--,m::r--,o::---", "u::rw-,g::r--,o::---"}) {
     SCOPED_TRACE(list);
     int kept = 0, replaced = 0;
-    for (rlim_t limit = 1; limit <= 32; ++limit) {
+    for (rlim_t limit = 1; replaced < 4 && limit <= 1024; ++limit) {
       SCOPED_TRACE(limit);
       ASSERT_TRUE(earlier(list));
       const std::string before = ListText(target_);
