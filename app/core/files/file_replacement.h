@@ -18,7 +18,9 @@
 //   written into it as they come; nothing is replaced.
 // - a folder (also through a symbolic link) or a socket: refused.
 // The path's links are followed one at a time (WalkPath); a FIFO, device or
-// stream that another user's link leads to is refused.
+// stream that another user's link leads to is refused, and so is a regular
+// file or FIFO that another user put in a world-writable folder with the
+// sticky bit (such as /tmp).
 #pragma once
 
 #include <sys/stat.h>
