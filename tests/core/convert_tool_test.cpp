@@ -2,6 +2,7 @@
 // it cannot do its job.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/acl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -394,6 +395,134 @@ TEST(ConvertTool, StreamsNamedByLinksWithoutProc) {
     EXPECT_TRUE(Bytes(dir / "got.rtf") == c.received);
     EXPECT_EQ(Bytes(dir / "other.txt"), "other");
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "theirs.rtf"));
+  }
+}
+
+// Where the temporary file is named from the start (no /proc), it is its
+// owner's alone until it has the earlier file's owner, mode and access
+// list: nobody, opening every new file in the folder as it comes and
+// reading it once the run is over, reads nothing of root's document, also
+// where the folder's default list would let nobody read a new file. strace
+// holds the run for a second as it reads the earlier file's list, just
+// after the temporary file is made. In a mount namespace with tmpfs over
+// /proc.
+TEST(ConvertTool, NamedTemporaryFileIsItsOwnersAlone) {
+  const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  if (RunShell("unshare -m true").status != 0 || RunShell(asNobody + "true").status != 0) {
+    GTEST_SKIP() << "no mount namespace of its own or no other user (needs root)";
+  }
+  if (RunShell("strace -f -o /dev/null true").status != 0) GTEST_SKIP() << "strace cannot trace here";
+  const TestFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  namespace fs = std::filesystem;
+  fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  Write(dir / "in.txt", "\xE4\xB8\xAD\xE6\x96\x87\n");
+  const std::string convert = std::string(QUILLET_BINARY_DIR) + "/quillet-convert --option 1 --utf8 in.txt ";
+  ASSERT_EQ(RunShell("cd '" + dir.path().string() + "' && " + convert + "ref.rtf").status, 0);
+  // Tries each named temporary file every 20 ms while the run lasts; one it
+  // opens is read two seconds later, after the run.
+  const std::string watch =
+      asNobody + "sh -c 'while [ -e running ]; do for f in .out.rtf.*.tmp; do [ -e \"$f\" ] && "
+                 "sh -c \"exec 3<\\\"\\$1\\\" && sleep 2 && cat <&3\" sh \"$f\" 2>/dev/null && exit; done; "
+                 "sleep 0.02; done' > leaked.rtf";
+  for (const bool defaultList : {false, true}) {
+    SCOPED_TRACE(defaultList ? "a folder whose default list lets nobody read and write" : "a plain folder");
+    if (defaultList) {
+      acl_t list = acl_from_text("u::rwx,u:65534:rw-,g::r-x,m::rwx,o::r-x");
+      const bool held = list && acl_set_file(dir.path().c_str(), ACL_TYPE_DEFAULT, list) == 0;
+      acl_free(list);
+      if (!held) GTEST_SKIP() << "the file system here keeps no access lists";
+    }
+    fs::remove(dir / "out.rtf");
+    Write(dir / "out.rtf", "earlier file");
+    fs::permissions(dir / "out.rtf", fs::perms::owner_read | fs::perms::owner_write);
+    const Outcome outcome = RunShell(
+        "cd '" + dir.path().string() + "' && touch running && { " + watch + " & } && unshare -m sh -c \"mount -t "
+        "tmpfs none /proc && exec strace -f -o /dev/null -e inject=fgetxattr:delay_enter=1000000 " + convert +
+        "out.rtf\"; echo $?; rm running; wait");
+    EXPECT_EQ(outcome.output, "0\n");
+    EXPECT_TRUE(Bytes(dir / "out.rtf") == Bytes(dir / "ref.rtf"));
+    EXPECT_EQ(fs::status(dir / "out.rtf").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Bytes(dir / "leaked.rtf"), "");
+  }
+}
+
+// In a user namespace that does not map the system's root (a rootless
+// container, a sandbox), /proc/self and /proc/thread-self show the overflow
+// user 65534 as their owner: they lead to the caller's own folders all the
+// same, and its stream is written into where it stands (after "head ", as
+// the shell opened it with >>). As nobody, in user, mount and process
+// namespaces of its own, with tmpfs over /dev holding the container's
+// /dev/stdout.
+TEST(ConvertTool, OwnStreamsAreWrittenInAUserNamespace) {
+  const std::string inNamespace =
+      "setpriv --reuid=65534 --regid=65534 --clear-groups unshare -U -r -m -p -f --mount-proc ";
+  if (RunShell(inNamespace + "true").status != 0) {
+    GTEST_SKIP() << "no user namespace for another user here (needs root, and such namespaces allowed)";
+  }
+  const TestFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  // The build folder may be closed to the other user.
+  std::filesystem::copy_file(std::string(QUILLET_BINARY_DIR) + "/quillet-convert", dir / "quillet-convert");
+  Write(dir / "in.txt", "\xE4\xB8\xAD\xE6\x96\x87\n");
+  const std::string convert = "./quillet-convert --option 1 --utf8 in.txt ";
+  ASSERT_EQ(RunShell("cd '" + dir.path().string() + "' && " + convert + "ref.rtf").status, 0);
+  const std::string document = Bytes(dir / "ref.rtf");
+  for (const char* output : {"/dev/stdout", "/proc/self/fd/1", "/proc/thread-self/fd/1", "/proc/self/task/$$/fd/1"}) {
+    SCOPED_TRACE(output);
+    Write(dir / "got.rtf", "head ");
+    std::filesystem::permissions(dir / "got.rtf", std::filesystem::perms::all);
+    const Outcome outcome = RunShell("cd '" + dir.path().string() + "' && " + inNamespace +
+                                     "sh -c 'mount -t tmpfs none /dev && ln -s /proc/self/fd/1 /dev/stdout && exec " +
+                                     convert + output + " >> got.rtf'");
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_TRUE(Bytes(dir / "got.rtf") == "head " + document);
+  }
+}
+
+// Only /dev/fd and the descriptor folders below /proc name descriptors: a
+// link whose text merely ends in fd/N is replaced, as a link to a regular
+// file or to nothing is, with /proc or without it, and what it leads to is
+// left as it was; without /proc a link into /proc/self/task/<tid>/fd is the
+// caller's stream all the same. In a mount namespace of its own, with tmpfs
+// over /mnt (a regular file at /mnt/fd/7) and, for the cases without /proc,
+// over /proc.
+TEST(ConvertTool, OnlyDescriptorFoldersNameStreams) {
+  if (RunShell("unshare -m true").status != 0) {
+    GTEST_SKIP() << "no mount namespace of its own (needs root)";
+  }
+  const TestFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  Write(dir / "in.txt", "\xE4\xB8\xAD\xE6\x96\x87\n");
+  const std::string convert = std::string(QUILLET_BINARY_DIR) + "/quillet-convert --option 1 --utf8 in.txt ";
+  ASSERT_EQ(RunShell("cd '" + dir.path().string() + "' && " + convert + "ref.rtf").status, 0);
+  const std::string document = Bytes(dir / "ref.rtf");
+  const struct {
+    const char* leadsTo;  // the text of the link at the output path
+    bool proc;
+    bool stream;  // written into standard output, the link kept; else the link replaced
+  } cases[] = {
+      {"/nowhere/fd/1", true, false},
+      {"/mnt/fd/7", true, false},
+      {"/nowhere/fd/1", false, false},
+      {"/mnt/fd/7", false, false},
+      {"/proc/self/task/1/fd/1", false, true},
+      {"/proc/self/fd/1", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.leadsTo) + (c.proc ? ", with /proc" : ", without /proc"));
+    std::filesystem::remove(dir / "out.rtf");
+    std::filesystem::create_symlink(c.leadsTo, dir / "out.rtf");
+    Write(dir / "got.rtf", "");
+    const Outcome outcome = RunShell(
+        "unshare -m sh -c \"mount -t tmpfs none /mnt && mkdir /mnt/fd && echo seven > /mnt/fd/7 && " +
+        std::string(c.proc ? "" : "mount -t tmpfs none /proc && ") + "cd '" + dir.path().string() + "' && { " +
+        convert + "out.rtf > got.rtf; echo \\$?; } && cat /mnt/fd/7\"");
+    EXPECT_EQ(outcome.output, "0\nseven\n");
+    EXPECT_EQ(std::filesystem::is_symlink(dir / "out.rtf"), c.stream);
+    EXPECT_TRUE(Bytes(dir / (c.stream ? "got.rtf" : "out.rtf")) == document);
+    if (!c.stream) EXPECT_EQ(Bytes(dir / "got.rtf"), "");
   }
 }
 

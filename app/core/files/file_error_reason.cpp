@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace quillet {
 
@@ -39,6 +40,15 @@ std::string ForeignLinkReason() {
   return "路径上有属于其他用户的符号链接，为安全起见，不经由它写入设备、命名管道或程序的流。";
 }
 
+std::string UnreadableAttributesReason(int errorNumber) {
+  return "读不到先前那个文件的访问权限和扩展属性（" + WithinSentence(FileErrorReason(errorNumber)) +
+         "），替换会使它们丢失，所以没有写入。";
+}
+
+std::string SharedFolderFileReason() {
+  return "这是其他用户放在设了粘滞位、所有用户都可写入的文件夹（如 /tmp）里的文件或命名管道，为安全起见，不替换也不写入它。";
+}
+
 std::string NoProcStreamReason() { return "没有 /proc，无法重新打开这个流来写入。"; }
 
 std::string InputIsOutputReason() { return "输出和输入是同一个文件，写入会破坏输入，所以没有写入。"; }
@@ -46,5 +56,10 @@ std::string InputIsOutputReason() { return "输出和输入是同一个文件，
 std::string NoReaderReason() { return "这是一个命名管道，现在没有程序读取它，所以没有写入。"; }
 
 std::string SocketReason() { return "这是一个套接字，不是文件，不能读取。"; }
+
+std::string WithinSentence(std::string reason) {
+  if (reason.ends_with("。")) reason.resize(reason.size() - std::string_view("。").size());
+  return reason;
+}
 
 }  // namespace quillet

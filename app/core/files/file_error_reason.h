@@ -19,6 +19,17 @@ std::string NotAFileReason();
 // (not root) leads to is not written into.
 std::string ForeignLinkReason();
 
+// Why a regular file is not replaced when it cannot be opened to read its
+// access control list and extended attributes (no descriptor left, a file
+// its user may write but not read), which the new file would not have:
+// the error number's reason within.
+std::string UnreadableAttributesReason(int errorNumber);
+
+// Why a regular file or FIFO that another user put in a world-writable
+// folder with the sticky bit (such as /tmp) is neither replaced nor
+// written into: the document would be theirs.
+std::string SharedFolderFileReason();
+
 // Why a stream named by a link's text (/dev/fd/N, /proc/<pid>/fd/N) is not
 // written into where there is no proc file system to open it anew by:
 // another process's, or one this process holds open only for reading.
@@ -33,5 +44,8 @@ std::string NoReaderReason();
 
 // Why a socket is not read as a text file (opening one fails with ENXIO).
 std::string SocketReason();
+
+// A reason within a sentence: without its full stop.
+std::string WithinSentence(std::string reason);
 
 }  // namespace quillet

@@ -78,17 +78,28 @@ std::string WhyNotReplaced(int folder, const std::string& name) {
   return S_ISDIR(standing.st_mode) ? FileErrorReason(EISDIR) : NotAFileReason();
 }
 
+// Whether the path leads to a FIFO, or to a regular file standing at it (a
+// link there is replaced, not followed), that another user put in a folder
+// every user may write into and only an entry's owner may remove from
+// (world-writable and sticky, as /tmp): one that is neither the caller's
+// nor the folder owner's. Writing into it, or replacing it with the owner
+// kept, would hand the document to that user. As the system's
+// protected_regular and protected_fifos rules reason, the folder is the one
+// that holds the file, wherever the links on the way lie.
+bool IsOtherUsersInSharedFolder(const WalkedPath& walk) {
+  const bool fifo = S_ISFIFO(walk.end.st_mode);
+  const bool fileAtPath = S_ISREG(walk.end.st_mode) && !S_ISLNK(walk.standing.st_mode);
+  struct stat folder {};
+  if (!walk.reached || !(fifo || fileAtPath) || ::fstat(walk.endFolder.Get(), &folder) != 0) return false;
+  const mode_t shared = S_ISVTX | S_IWOTH;
+  return (folder.st_mode & shared) == shared && walk.end.st_uid != ::geteuid() && walk.end.st_uid != folder.st_uid;
+}
+
 // How often a write that waits for room looks at whether to give up.
 constexpr int kStopLookMs = 100;
 
 // Why a write or commit that its caller gave up on failed.
 std::string StoppedReason() { return "写入已停止。"; }
-
-// A reason within a sentence: without its full stop.
-std::string Within(std::string reason) {
-  if (reason.ends_with("。")) reason.resize(reason.size() - std::string_view("。").size());
-  return reason;
-}
 
 }  // namespace
 
@@ -118,18 +129,20 @@ FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary 
     Fail(walk.error);
   } else if (folder) {
     Fail(EISDIR);
+  } else if (IsOtherUsersInSharedFolder(walk)) {
+    FailWith(SharedFolderFileReason());
   } else if (direct) {
     OpenDirect(walk.endFolder.Get(), walk.endName, S_ISFIFO(walk.end.st_mode), noReader, input);
   } else if (walk.reached && !S_ISREG(walk.end.st_mode)) {
     FailWith(NotAFileReason());  // a socket
   } else if (!walk.reached || S_ISLNK(walk.standing.st_mode)) {
     // Nothing, or a link to a regular file or leading nowhere: replaced.
-    CreateTemporary(temporary, nullptr);
+    CreateTemporary(temporary, false);
   } else if (::faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) {
     // A file its user could not write into is not replaced either.
     Fail(errno);
   } else {
-    CreateTemporary(temporary, &walk.standing);
+    CreateTemporary(temporary, true);
   }
 }
 
@@ -199,31 +212,39 @@ bool FileReplacement::OpenStream(const WalkedPath& walk, const struct stat* inpu
   return true;
 }
 
-bool FileReplacement::CreateTemporary(Temporary temporary, const struct stat* earlier) {
+bool FileReplacement::CreateTemporary(Temporary temporary, bool earlier) {
+  // The earlier file is opened first, for the attributes the new one is to
+  // keep: where it cannot be (no descriptor left, a file its user may write
+  // but not read), nothing is replaced, rather than a file that silently
+  // lost its access list. It is whatever regular file stands there now.
+  Descriptor standing;
+  if (earlier) {
+    standing = Descriptor(::openat(folder_, name_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat now {};
+    if (!standing.IsOpen() || ::fstat(standing.Get(), &now) != 0) return FailWith(UnreadableAttributesReason(errno));
+    if (!S_ISREG(now.st_mode)) return FailWith(NotAFileReason());
+  }
+  // Made for its owner alone where it is to have an earlier file's owner,
+  // mode and access list: another user who opened a named one before it
+  // has them would read all that is written into it. A file with no
+  // earlier one gets what a new file gets, which is no more than the
+  // finished file has.
+  const mode_t mode = earlier ? 0600 : 0666;
   if (temporary == Temporary::Unnamed && CanNameUnnamedFiles()) {
-    fd_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    fd_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     unnamed_ = fd_ >= 0;
     // File systems without unnamed files say so in one of these ways.
     if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fail(errno);
   }
   if (fd_ < 0) {
-    temporary_ = FreshName(name_, [this](const std::string& candidate) {
-      fd_ = ::openat(folder_, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    temporary_ = FreshName(name_, [this, mode](const std::string& candidate) {
+      fd_ = ::openat(folder_, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
       return fd_ >= 0;
     });
     if (temporary_.empty()) return Fail(errno);
     ticket_ = RemoveOnSignal(folder_, temporary_.c_str());
   }
-  if (earlier) {
-    // Read from the file that stands there now, if it is still the one
-    // looked at; else only what the look saw is kept.
-    Descriptor standing(::openat(folder_, name_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-    struct stat now {};
-    if (standing.IsOpen() && (::fstat(standing.Get(), &now) != 0 || now.st_dev != earlier->st_dev ||
-                              now.st_ino != earlier->st_ino))
-      standing.Close();
-    KeepAttributes(standing.Get(), *earlier, fd_);
-  }
+  if (earlier) KeepAttributes(standing.Get(), fd_);
   try {
     writeBack_ = std::make_unique<WriteBack>(fd_);
   } catch (const std::bad_alloc&) {
@@ -297,12 +318,12 @@ bool FileReplacement::Commit(int* readBack) {
   // And the folder, which now names the new file. A folder that cannot be
   // opened for it, or whose file system syncs folders otherwise, is left as
   // it is.
-  std::string problems = leftover_.empty() ? "" : "先前的文件未能删除，仍在 " + leftover_.native() + "（" + Within(FileErrorReason(leftoverError_)) + "）";
+  std::string problems = leftover_.empty() ? "" : "先前的文件未能删除，仍在 " + leftover_.native() + "（" + WithinSentence(FileErrorReason(leftoverError_)) + "）";
   const int folder = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     if (::fsync(folder) != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
       problems += (problems.empty() ? "" : "；") + std::string("文件夹未能同步到磁盘，断电后新文档可能丢失（") +
-                  Within(FileErrorReason(errno)) + "）";
+                  WithinSentence(FileErrorReason(errno)) + "）";
     ::close(folder);
   }
   if (!problems.empty()) {

@@ -9,7 +9,7 @@
 //   nothing. A regular file keeps its permission bits and access control
 //   list, its user's extended attributes, and its owner and group where the
 //   process may give them (KeepAttributes); one the user could not write
-//   into is refused.
+//   into, or whose attributes cannot be read, is refused.
 // - a symbolic link that leads through /proc/<pid>/fd (/dev/stdout,
 //   /dev/fd/N), or whose text names such a descriptor where there is no
 //   /proc: the caller's stream, written into as it comes (see OpenStream);
@@ -18,7 +18,9 @@
 //   written into it as they come; nothing is replaced.
 // - a folder (also through a symbolic link) or a socket: refused.
 // The path's links are followed one at a time (WalkPath); a FIFO, device or
-// stream that another user's link leads to is refused.
+// stream that another user's link leads to is refused, and so is a regular
+// file or FIFO that another user put in a world-writable folder with the
+// sticky bit (such as /tmp).
 #pragma once
 
 #include <sys/stat.h>
@@ -99,7 +101,9 @@ class FileReplacement {
   bool OpenDirect(int folder, const std::string& name, bool fifo, NoReader noReader, const struct stat* input);
   bool OpenStream(const WalkedPath& walk, const struct stat* input);
   bool IsInput(const struct stat* input) const;
-  bool CreateTemporary(Temporary temporary, const struct stat* earlier);
+  // `earlier`: a regular file stands at the path, whose attributes the
+  // new one keeps.
+  bool CreateTemporary(Temporary temporary, bool earlier);
   bool WriteAll(const char* data, std::size_t size);
   bool WriteWhenReady(const char* data, std::size_t size);
   void StopWriteBack();

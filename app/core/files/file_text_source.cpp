@@ -85,7 +85,7 @@ ssize_t FileTextSource::ReadBlock() {
   return static_cast<ssize_t>(n);
 }
 
-void FileTextSource::CheckUnchanged() const {
+void FileTextSource::CheckVersion() const {
   if (!versioned_) return;
   struct stat now {};
   if (::fstat(fd_, &now) != 0) throw InputReadError(FileErrorReason(errno));
@@ -94,6 +94,10 @@ void FileTextSource::CheckUnchanged() const {
   if (now.st_dev != opened_.st_dev || now.st_ino != opened_.st_ino || now.st_size != opened_.st_size ||
       !SameTime(now.st_mtim, opened_.st_mtim) || !SameTime(now.st_ctim, opened_.st_ctim))
     throw InputReadError(kInputChangedReason);
+}
+
+void FileTextSource::CheckUnchanged() const {
+  CheckVersion();
   if (firstRead_ && firstRead_->Value() != secondRead_->Value())
     throw InputReadError(kInputChangedReason);
 }
@@ -108,7 +112,12 @@ bool FileTextSource::Read(std::u16string& into) {
       throw InputReadError(FileErrorReason(errno));
     }
     ended_ = n == 0;
+    // Looked at after every block, not only at the end: a run whose output
+    // is this file under a name that cannot be told from another (a mirror
+    // of it: bindfs, an overlay) fails at the block read after its first
+    // write instead of reading back what it writes until the disk is full.
     if (ended_) CheckUnchanged();
+    else CheckVersion();
     decoded_.clear();
     if (encoding_ == TextEncoding::kCodePage936) {
       cp936_->Decode(std::string_view(block_.data(), n), ended_, decoded_);

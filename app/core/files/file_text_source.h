@@ -57,9 +57,9 @@ class FileTextSource : public TextSource {
 
   // The text of the next block or blocks, decoded as a whole file is decoded
   // (bad bytes become U+FFFD), line breaks CR LF. Throws InputReadError when
-  // the file cannot be read on, and, at its end, when a regular file is not
-  // the version it was when opened, or a file read twice gave other bytes
-  // the second time (kInputChangedReason).
+  // the file cannot be read on; when a regular file is not the version it
+  // was when opened, looked at after every block; and, at its end, when a
+  // file read twice gave other bytes the second time (kInputChangedReason).
   bool Read(std::u16string& into) override;
 
  private:
@@ -68,8 +68,10 @@ class FileTextSource : public TextSource {
   bool ChooseByRule();
   // The next bytes of the file into block_: held ones first.
   ssize_t ReadBlock();
-  // Throws InputReadError unless the file is still the version opened and
-  // gave, read twice, the same bytes both times.
+  // Throws InputReadError unless the file is still the version opened: the
+  // same file, size and modification and change times.
+  void CheckVersion() const;
+  // The same, and the file gave, read twice, the same bytes both times.
   void CheckUnchanged() const;
 
   int fd_ = -1;

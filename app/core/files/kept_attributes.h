@@ -3,15 +3,12 @@
 // attributes (user.*), each where the process may give it.
 #pragma once
 
-#include <sys/stat.h>
-
 namespace quillet {
 
 // Gives the file open as `replacement` what the earlier file had, the file
-// open as `earlier` (for reading; -1 when it could not be opened, and only
-// its owner, group and permission bits, as `status` tells them, are kept).
+// open as `earlier` (for reading), the permission bits set as such too.
 // What the process may not give, or the file system cannot hold (some FAT
-// mounts), is left as it is: the replacement still gets its bytes.
-void KeepAttributes(int earlier, const struct stat& status, int replacement);
+// mounts, ramfs), is left as it is: the replacement still gets its bytes.
+void KeepAttributes(int earlier, int replacement);
 
 }  // namespace quillet

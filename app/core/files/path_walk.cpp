@@ -22,6 +22,18 @@ bool OnProc(int fd) {
   return ::fstatfs(fd, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
 }
 
+// The proc file system's root folder has this inode number.
+constexpr ino_t kProcRootInode = 1;
+
+// Whether the proc file system's entry is /proc/self or /proc/thread-self:
+// the system makes them for whoever looks, leading to the looker's own
+// folders, whatever owner they show (in a user namespace that does not map
+// the system's root, the overflow user 65534).
+bool IsOwnProcLink(int folder, const std::string& name) {
+  struct stat at {};
+  return (name == "self" || name == "thread-self") && ::fstat(folder, &at) == 0 && at.st_ino == kProcRootInode;
+}
+
 // The names of a path in order; a path that ends with a slash ends with "."
 // (it must be a folder).
 std::deque<std::string> Names(std::string_view path) {
@@ -127,9 +139,10 @@ class Walk {
         continue;
       }
       if (!S_ISLNK(at.st_mode)) return ENOTDIR;
-      if (!Link(at)) return ELOOP;
+      const bool proc = OnProc(folder.Get());
+      if (!Link(at, proc && IsOwnProcLink(folder.Get(), name))) return ELOOP;
       std::string target;
-      if (OnProc(folder.Get())) {
+      if (proc) {
         // A link of the proc file system (/proc/self, a process's cwd)
         // stands for what the process holds: the system follows it.
         (void)Read(entry.Get(), target);
@@ -148,9 +161,10 @@ class Walk {
     return 0;
   }
 
-  // Counts a link on the way and its owner; false past kMostLinks.
-  bool Link(const struct stat& link) {
-    if (link.st_uid != ::geteuid() && link.st_uid != 0) walked_.foreignLink = true;
+  // Counts a link on the way and, unless it is known to be the caller's
+  // own, its owner; false past kMostLinks.
+  bool Link(const struct stat& link, bool own = false) {
+    if (!own && link.st_uid != ::geteuid() && link.st_uid != 0) walked_.foreignLink = true;
     if (++links_ > kMostLinks) errno = ELOOP;
     return links_ <= kMostLinks;
   }
@@ -181,17 +195,19 @@ class Walk {
   void Proc(int folder, const std::string& name, const struct stat& entry) {
     StreamPath& stream = walked_.stream;
     stream.found = true;
+    // The process's user owns its entries, as a link's owner does (its
+    // entries show root where it may not be inspected: its status tells);
+    // the caller's own are its own, whatever user they show.
+    const DescriptorFolder whose = WhoseDescriptorFolder(folder);
+    const bool own = whose.found && whose.process == ::getpid();
     if (S_ISLNK(entry.st_mode)) {
-      (void)Link(entry);
+      (void)Link(entry, own);
       if (::fstatat(folder, name.c_str(), &walked_.end, 0) != 0) walked_.end = entry;
     } else {
       walked_.end = entry;
     }
-    // The process's user owns its entries, as a link's owner does (its
-    // entries show root where it may not be inspected: its status tells).
-    const DescriptorFolder whose = WhoseDescriptorFolder(folder);
-    if (whose.found && whose.user != ::geteuid() && whose.user != 0) walked_.foreignLink = true;
-    if (whose.found && whose.process == ::getpid()) stream.own = DescriptorNumber(name);
+    if (whose.found && !own && whose.user != ::geteuid() && whose.user != 0) walked_.foreignLink = true;
+    if (own) stream.own = DescriptorNumber(name);
     stream.closed = stream.own >= 0 && IsClosedDescriptor(stream.own);
   }
 

@@ -61,19 +61,20 @@ StreamPath DescriptorByName(std::string_view absolutePath) {
   const std::vector<std::string_view> names = Names(absolutePath);
   const std::size_t count = names.size();
   if (count < 3 || names[count - 2] != "fd" || DescriptorNumber(names[count - 1]) < 0) return {};
-  long pid = -1;
+  // Only /dev/fd and the descriptor folders below /proc name descriptors:
+  // /proc/P/fd and /proc/P/task/T/fd, P a process's id or self (or
+  // thread-self, which has no task folder), T a thread's id.
   bool own = false;
   if (count == 3) {
-    own = names[0] == "dev";  // /dev/fd/N
-  } else if (names[0] != "proc") {
-    return {};
-  } else if (count == 4) {
-    own = names[1] == "self" || names[1] == "thread-self" || (IsNumber(names[1], &pid) && pid == ::getpid());
-    if (!own && !IsNumber(names[1])) return {};
-  } else if (count == 6 && names[2] == "task" && IsNumber(names[3]) && IsNumber(names[1], &pid)) {
-    own = pid == ::getpid();
+    if (names[0] != "dev") return {};
+    own = true;  // /dev/fd/N
   } else {
-    return {};
+    const bool task = count == 6 && names[2] == "task" && IsNumber(names[3]);
+    if (names[0] != "proc" || (count != 4 && !task)) return {};
+    long pid = -1;
+    if (names[1] == "self" || (names[1] == "thread-self" && !task)) own = true;
+    else if (IsNumber(names[1], &pid)) own = pid == ::getpid();
+    else return {};
   }
   StreamPath link;
   link.found = true;

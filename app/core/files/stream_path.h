@@ -28,7 +28,8 @@ StreamPath FindStreamPath(const std::filesystem::path& path);
 
 // The descriptor that a path names by its text alone (/dev/fd/N,
 // /proc/self/fd/N, /proc/thread-self/fd/N, /proc/<pid>/fd/N,
-// /proc/<pid>/task/<tid>/fd/N, with N written as the number it is): found,
+// /proc/self/task/<tid>/fd/N, /proc/<pid>/task/<tid>/fd/N, with N written as
+// the number it is; no other path, whatever its last two names): found,
 // `own` for this process's; `closed` as above.
 StreamPath DescriptorByName(std::string_view absolutePath);
 

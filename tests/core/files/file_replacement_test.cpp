@@ -91,6 +91,28 @@ class FileReplacementTest : public ::testing::Test {
     return folder / "pyoutput.rtf";
   }
 
+  // A file's access control list, set from its text or read as text.
+  static bool SetList(const fs::path& path, const char* text) {
+    acl_t list = acl_from_text(text);
+    const bool set = list && acl_set_file(path.c_str(), ACL_TYPE_ACCESS, list) == 0;
+    acl_free(list);
+    return set;
+  }
+  static std::string ListText(const fs::path& path) {
+    acl_t list = acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+    char* text = list ? acl_to_text(list, nullptr) : nullptr;
+    const std::string kept = text ? text : "";
+    acl_free(text);
+    acl_free(list);
+    return kept;
+  }
+  // The file's user.note attribute; empty where it has none.
+  static std::string Note(const fs::path& path) {
+    char value[64];
+    const ssize_t size = ::getxattr(path.c_str(), "user.note", value, sizeof value);
+    return size < 0 ? std::string() : std::string(value, size);
+  }
+
   static std::string Replace(const fs::path& path, std::string_view bytes) {
     FileReplacement file(path);
     file.Write(bytes);
@@ -636,10 +658,7 @@ TEST_F(FileReplacementTest, AnotherUsersLinkLeadsNowhereButToARegularFile) {
 // them: as root here), and one its user could not write into is not
 // replaced, as root does not stand for (so the check runs as nobody).
 TEST_F(FileReplacementTest, OwnerIsKeptAndAReadOnlyFileRefused) {
-  if (::geteuid() != 0) {
-    std::printf("not run without root (giving a file to another user needs it)\n");
-    return;
-  }
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   WriteEarlier(target_, "earlier file");
   ASSERT_EQ(::chown(target_.c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(Replace(target_, "new"), "");
@@ -659,11 +678,83 @@ TEST_F(FileReplacementTest, OwnerIsKeptAndAReadOnlyFileRefused) {
   EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
 }
 
+// In a folder every user may write into that has the sticky bit (as /tmp),
+// a regular file or a FIFO that is neither the caller's nor the folder
+// owner's is neither replaced nor written into, also where the caller's own
+// link elsewhere leads to it: root would hand its document to whoever put
+// it there (the owner kept; the FIFO's reader). The folder owner's, the
+// caller's own, and another user's in a folder without the sticky bit are
+// replaced, or written into, as anywhere. The other user's files are made
+// by a child process that has become nobody.
+TEST_F(FileReplacementTest, OtherUsersFileInASharedFolderIsLeftAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making another user's file needs root";
+  const std::string document = "new document\r\n";
+  const fs::path shared = dir_ / "shared", plain = dir_ / "plain", theirs = dir_ / "theirs";
+  const struct {
+    const char* what;
+    fs::path folder;
+    uid_t owner;  // of the file or FIFO in it
+    bool fifo;
+    bool throughLink;  // reached through root's link beside the folder
+    bool refused;
+  } cases[] = {
+      {"nobody's file in a shared folder", shared, kNobody, false, false, true},
+      {"nobody's FIFO in a shared folder", shared, kNobody, true, false, true},
+      {"nobody's FIFO in a shared folder, through root's link", shared, kNobody, true, true, true},
+      {"root's file in a shared folder", shared, 0, false, false, false},
+      {"nobody's file in nobody's shared folder", theirs, kNobody, false, false, false},
+      {"nobody's file in a folder without the sticky bit", plain, kNobody, false, false, false},
+      {"nobody's FIFO in a folder without the sticky bit", plain, kNobody, true, false, false},
+  };
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  for (const auto& [folder, mode] : {std::pair{shared, 01777}, std::pair{plain, 0777}, std::pair{theirs, 01777}}) {
+    fs::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+  }
+  ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = c.folder / "report.rtf";
+    const std::string made = InChild([&] {
+      if (c.owner != 0 && (::setgid(c.owner) != 0 || ::setuid(c.owner) != 0)) return std::string("no user");
+      if (c.fifo) return ::mkfifo(file.c_str(), 0644) == 0 ? "" : std::string("no FIFO");
+      WriteEarlier(file, "theirs");
+      return ::chmod(file.c_str(), 0600) == 0 ? "" : std::string("no file");
+    });
+    ASSERT_EQ(made, "");
+    const int reader = c.fifo ? ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (c.throughLink) fs::create_symlink(file, target_);
+    std::string error;
+    {
+      FileReplacement replacement(c.throughLink ? target_ : file, FileReplacement::Temporary::Unnamed,
+                                  FileReplacement::NoReader::Fail);
+      replacement.Write(document);
+      replacement.Commit();
+      error = replacement.Error();
+    }
+    EXPECT_EQ(error, c.refused ? SharedFolderFileReason() : "");
+    if (c.fifo) {
+      char buffer[256];
+      const ssize_t n = ::read(reader, buffer, sizeof buffer);
+      EXPECT_EQ(n > 0 ? std::string(buffer, n) : "", c.refused ? "" : document);
+      ::close(reader);
+    } else {
+      EXPECT_EQ(testing::ReadFileBytes(file), c.refused ? "theirs" : document);
+    }
+    struct stat status {};
+    ASSERT_EQ(::lstat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, c.owner);
+    EXPECT_EQ(Entries(c.folder), std::set<std::string>{"report.rtf"});
+    fs::remove(file);
+    fs::remove(target_);
+  }
+}
+
 // A file the system protects is not replaced, and the reason says so: one
 // set immutable or append-only, and, for a user other than root, another
 // user's file in a sticky folder. The earlier file stays, nothing is left.
 TEST_F(FileReplacementTest, ProtectedFileIsSaidToBeProtected) {
-  if (::geteuid() != 0) GTEST_SKIP() << "setting a file immutable needs root";
+  if (::geteuid() != 0) GTEST_SKIP() << "setting a file immutable, and becoming another user, need root";
   // Sets or clears a file's flag; false where the file system has none.
   auto flag = [](const fs::path& path, int which, bool on) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -693,7 +784,11 @@ TEST_F(FileReplacementTest, ProtectedFileIsSaidToBeProtected) {
     SCOPED_TRACE(c.what);
     WriteEarlier(c.path, "earlier file");
     ASSERT_EQ(::chmod(c.path.c_str(), 0666), 0);
-    if (c.flag != 0 && !flag(c.path, c.flag, true)) GTEST_SKIP() << "the file system here has no such flags";
+    if (c.flag != 0 && !flag(c.path, c.flag, true)) {
+      std::printf("not run where the file system has no such flags: %s\n", c.what);
+      fs::remove(c.path);
+      continue;
+    }
     const std::string error = c.flag != 0 ? Replace(c.path, "new") : InChild([&] {
       return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? Replace(c.path, "new") : std::string("no user");
     });
@@ -725,39 +820,79 @@ TEST_F(FileReplacementTest, ReplacementKeepsTheEarlierPermissions) {
 // bits, which show the list's mask, would give the owning group what only a
 // named user had.
 TEST_F(FileReplacementTest, AccessListAndUserAttributesAreKept) {
-  auto listText = [this] {
-    acl_t list = acl_get_file(target_.c_str(), ACL_TYPE_ACCESS);
-    char* text = list ? acl_to_text(list, nullptr) : nullptr;
-    const std::string kept = text ? text : "";
-    acl_free(text);
-    acl_free(list);
-    return kept;
-  };
-  auto note = [this] {
-    char value[64];
-    const ssize_t size = ::getxattr(target_.c_str(), "user.note", value, sizeof value);
-    return size < 0 ? std::string() : std::string(value, size);
-  };
   WriteEarlier(target_, "earlier");
-  acl_t list = acl_from_text("u::rw-,u:65534:rw-,g::r--,m::rw-,o::---");
-  ASSERT_NE(list, nullptr);
-  const bool held = acl_set_file(target_.c_str(), ACL_TYPE_ACCESS, list) == 0 &&
-                    ::setxattr(target_.c_str(), "user.note", "kept", 4, 0) == 0;
-  acl_free(list);
-  if (!held) GTEST_SKIP() << "the file system here keeps no access lists or user attributes";
-  const std::string before = listText();
+  if (!SetList(target_, "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---") ||
+      ::setxattr(target_.c_str(), "user.note", "kept", 4, 0) != 0)
+    GTEST_SKIP() << "the file system here keeps no access lists or user attributes";
+  const std::string before = ListText(target_);
   ASSERT_NE(before.find("group::r--"), std::string::npos) << before;
   for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
     FileReplacement file(target_, temporary);
     file.Write("new");
     EXPECT_TRUE(file.Commit()) << file.Error();
-    EXPECT_EQ(listText(), before);
-    EXPECT_EQ(note(), "kept");
+    EXPECT_EQ(ListText(target_), before);
+    EXPECT_EQ(Note(target_), "kept");
   }
 }
 
-// Many small pieces, an empty one and one larger than the buffer arrive in
-// order, across the buffer's edges.
+// The earlier file is opened for its attributes before the temporary file
+// is made; where it cannot be, nothing is replaced, rather than a new file
+// without its access list and user attributes and with what the folder's
+// default list gives a new file (here: nobody may read and write). Under
+// every limit of open files, from none to a few past the first that lets
+// the run replace the file, the run keeps the earlier file or gives the
+// new one all of the earlier one's attributes, whether it had a list of its
+// own or not. A file its user may write but not read
+// cannot be opened by that user: refused, as nobody (as the test's own user
+// without root).
+TEST_F(FileReplacementTest, EarlierFileWhoseAttributesCannotBeReadIsKept) {
+  acl_t defaults = acl_from_text("u::rwx,u:65534:rw-,g::r-x,m::rwx,o::r-x");
+  const bool held = defaults && acl_set_file(dir_.c_str(), ACL_TYPE_DEFAULT, defaults) == 0;
+  acl_free(defaults);
+  // The earlier file, made anew with the list given and a user attribute.
+  auto earlier = [this](const char* list) {
+    fs::remove(target_);
+    WriteEarlier(target_, "earlier");
+    return SetList(target_, list) && ::setxattr(target_.c_str(), "user.note", "kept", 4, 0) == 0;
+  };
+  if (!held || !earlier("u::rw-,g::r--,o::---"))
+    GTEST_SKIP() << "the file system here keeps no access lists or user attributes";
+  for (const char* list : {"u::rw-,u:65534:r--,g::r--,m::r--,o::---", "u::rw-,g::r--,o::---"}) {
+    SCOPED_TRACE(list);
+    int kept = 0, replaced = 0;
+    for (rlim_t limit = 1; replaced < 4 && limit <= 1024; ++limit) {
+      SCOPED_TRACE(limit);
+      ASSERT_TRUE(earlier(list));
+      const std::string before = ListText(target_);
+      const std::string error = InChild([&] {
+        const rlimit descriptors{limit, limit};
+        return ::setrlimit(RLIMIT_NOFILE, &descriptors) == 0 ? Replace(target_, "new") : "no limit";
+      });
+      EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+      EXPECT_EQ(ListText(target_), before);
+      EXPECT_EQ(Note(target_), "kept");
+      EXPECT_EQ(testing::ReadFileBytes(target_), error.empty() ? "new" : "earlier") << error;
+      ++(error.empty() ? replaced : kept);
+    }
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(replaced, 0);
+  }
+
+  const bool root = ::geteuid() == 0;
+  ASSERT_TRUE(earlier("u::rw-,g::r--,o::---"));
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(target_.c_str(), 0200), 0);
+  if (root) ASSERT_EQ(::chown(target_.c_str(), kNobody, kNobody), 0);
+  const std::string error = InChild([&] {
+    return !root || (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) ? Replace(target_, "new") : "no user";
+  });
+  EXPECT_EQ(error, UnreadableAttributesReason(EACCES));
+  ASSERT_EQ(::chmod(target_.c_str(), 0600), 0);
+  EXPECT_EQ(testing::ReadFileBytes(target_), "earlier");
+  EXPECT_EQ(Note(target_), "kept");
+  EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+}
+
 // A caller that must be able to give up (the desktop program, on a close):
 // a FIFO or pipe whose reader reads nothing holds the write only until the
 // caller says so; one whose reader reads gets every byte in order; a file's
@@ -847,6 +982,8 @@ TEST_F(FileReplacementTest, ACallerThatGivesUpEndsEveryWait) {
   }
 }
 
+// Many small pieces, an empty one and one larger than the buffer arrive in
+// order, across the buffer's edges.
 TEST_F(FileReplacementTest, StreamedPiecesArriveInOrder) {
   for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
     WriteEarlier(target_, std::string(5'000'000, '-'));

@@ -129,8 +129,11 @@ void Drain(FileTextSource& source, const std::function<void(std::string_view)>& 
 
 // A regular file that changes between the first read and the last is not
 // converted: no one version of it was read, and the encoding chosen in the
-// first read may not be the text's. The file's times are set far back first,
-// so that a change shows whatever the clock's tick on this file system.
+// first read may not be the text's. The change is seen at the first block
+// read after it, not only at the end, so that a run whose output is its
+// input under another name (a mirror) stops at once. The file's times are
+// set far back first, so that a change shows whatever the clock's tick on
+// this file system.
 TEST(FileTextSourceChanges, AFileChangedWhileReadIsRefused) {
   const struct {
     const char* what;
@@ -165,8 +168,8 @@ TEST(FileTextSourceChanges, AFileChangedWhileReadIsRefused) {
     for (int i = 0; i < c.readsFirst; ++i) ASSERT_TRUE(source.Read(text));
     c.change(path);
     try {
-      Drain(source);
-      ADD_FAILURE() << "read to the end";
+      source.Read(text);
+      ADD_FAILURE() << "read on after the change";
     } catch (const InputReadError& error) {
       EXPECT_STREQ(error.what(), kInputChangedReason);
     }
