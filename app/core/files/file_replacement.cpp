@@ -15,7 +15,6 @@
 #include <utility>
 
 #include "app/core/files/descriptor.h"
-#include "app/core/files/file_error_reason.h"
 #include "app/core/files/kept_attributes.h"
 #include "app/core/files/path_walk.h"
 #include "app/core/files/removal_on_signal.h"
@@ -67,15 +66,15 @@ int SystemExchange(int folder, const char* from, const char* to) {
   return ::renameat2(folder, from, folder, to, RENAME_EXCHANGE);
 }
 
-// Why what stands at the folder's name may not be replaced; empty for
+// Why what stands at the folder's name may not be replaced; none for
 // nothing, a regular file, or a link to one or to nothing.
-std::string WhyNotReplaced(int folder, const std::string& name) {
+FileError WhyNotReplaced(int folder, const std::string& name) {
   struct stat standing {};
   if (::fstatat(folder, name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) != 0)
-    return errno == ENOENT ? "" : FileErrorReason(errno);
-  if (S_ISLNK(standing.st_mode) && ::fstatat(folder, name.c_str(), &standing, 0) != 0) return "";
-  if (S_ISREG(standing.st_mode)) return "";
-  return S_ISDIR(standing.st_mode) ? FileErrorReason(EISDIR) : NotAFileReason();
+    return errno == ENOENT ? FileError() : FileError::System(errno);
+  if (S_ISLNK(standing.st_mode) && ::fstatat(folder, name.c_str(), &standing, 0) != 0) return {};
+  if (S_ISREG(standing.st_mode)) return {};
+  return S_ISDIR(standing.st_mode) ? FileError::System(EISDIR) : FileError::Kind::kNotAFile;
 }
 
 // Whether the path leads to a FIFO, or to a regular file standing at it (a
@@ -98,9 +97,6 @@ bool IsOtherUsersInSharedFolder(const WalkedPath& walk) {
 // How often a write that waits for room looks at whether to give up.
 constexpr int kStopLookMs = 100;
 
-// Why a write or commit that its caller gave up on failed.
-std::string StoppedReason() { return "写入已停止。"; }
-
 }  // namespace
 
 test_seams::Exchange test_seams::exchange = SystemExchange;
@@ -122,7 +118,7 @@ FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary 
     // Where another user's link leads is written into only as that user
     // could: a device, a FIFO, a process's stream are refused, as the
     // system's protected links refuse them in shared folders.
-    FailWith(ForeignLinkReason());
+    FailWith(FileError::Kind::kForeignLink);
   } else if (!folder && stream.found) {
     OpenStream(walk, input);
   } else if (walk.error != 0) {
@@ -130,11 +126,11 @@ FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary 
   } else if (folder) {
     Fail(EISDIR);
   } else if (IsOtherUsersInSharedFolder(walk)) {
-    FailWith(SharedFolderFileReason());
+    FailWith(FileError::Kind::kSharedFolderFile);
   } else if (direct) {
     OpenDirect(walk.endFolder.Get(), walk.endName, S_ISFIFO(walk.end.st_mode), noReader, input);
   } else if (walk.reached && !S_ISREG(walk.end.st_mode)) {
-    FailWith(NotAFileReason());  // a socket
+    FailWith(FileError::Kind::kNotAFile);  // a socket
   } else if (!walk.reached || S_ISLNK(walk.standing.st_mode)) {
     // Nothing, or a link to a regular file or leading nowhere: replaced.
     CreateTemporary(temporary, false);
@@ -161,7 +157,7 @@ bool FileReplacement::OpenDirect(int folder, const std::string& name, bool fifo,
   // again once one reads.
   const bool noWait = fifo && noReader == NoReader::Fail;
   fd_ = ::openat(folder, name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | (noWait ? O_NONBLOCK : 0));
-  if (fd_ < 0) return errno == ENXIO && noWait ? FailWith(NoReaderReason()) : Fail(errno);
+  if (fd_ < 0) return errno == ENXIO && noWait ? FailWith(FileError::Kind::kNoReader) : Fail(errno);
   if (noWait) {
     const int flags = ::fcntl(fd_, F_GETFL);
     if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) return Fail(errno);
@@ -171,7 +167,7 @@ bool FileReplacement::OpenDirect(int folder, const std::string& name, bool fifo,
   struct stat opened {};
   if (::fstat(fd_, &opened) != 0) return Fail(errno);
   if (!IsWrittenDirectly(opened.st_mode)) return Fail(EBUSY);
-  return !IsInput(input) || FailWith(InputIsOutputReason());
+  return !IsInput(input) || FailWith(FileError::Kind::kInputIsOutput);
 }
 
 // Whether what is written into in place is the input: what is written would
@@ -199,13 +195,13 @@ bool FileReplacement::OpenStream(const WalkedPath& walk, const struct stat* inpu
     shared_ = true;
     fd_ = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
     if (fd_ < 0) return Fail(errno);
-    return !IsInput(input) || FailWith(InputIsOutputReason());
+    return !IsInput(input) || FailWith(FileError::Kind::kInputIsOutput);
   }
-  if (walk.stream.byName) return FailWith(NoProcStreamReason());
-  if (S_ISSOCK(walk.end.st_mode)) return FailWith(NotAFileReason());
+  if (walk.stream.byName) return FailWith(FileError::Kind::kNoProcStream);
+  if (S_ISSOCK(walk.end.st_mode)) return FailWith(FileError::Kind::kNotAFile);
   fd_ = ::openat(walk.endFolder.Get(), walk.endName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (fd_ < 0) return Fail(errno);
-  if (IsInput(input)) return FailWith(InputIsOutputReason());
+  if (IsInput(input)) return FailWith(FileError::Kind::kInputIsOutput);
   struct stat opened {};
   if (::fstat(fd_, &opened) != 0) return Fail(errno);
   if (S_ISREG(opened.st_mode) && ::ftruncate(fd_, 0) != 0) return Fail(errno);
@@ -221,8 +217,9 @@ bool FileReplacement::CreateTemporary(Temporary temporary, bool earlier) {
   if (earlier) {
     standing = Descriptor(::openat(folder_, name_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     struct stat now {};
-    if (!standing.IsOpen() || ::fstat(standing.Get(), &now) != 0) return FailWith(UnreadableAttributesReason(errno));
-    if (!S_ISREG(now.st_mode)) return FailWith(NotAFileReason());
+    if (!standing.IsOpen() || ::fstat(standing.Get(), &now) != 0)
+      return FailWith({FileError::Kind::kUnreadableAttributes, errno});
+    if (!S_ISREG(now.st_mode)) return FailWith(FileError::Kind::kNotAFile);
   }
   // Made for its owner alone where it is to have an earlier file's owner,
   // mode and access list: another user who opened a named one before it
@@ -269,7 +266,7 @@ void FileReplacement::StopWhen(std::function<bool()> stopped) {
 // (673 MB on the build machine: 0.15-0.2 s against 1.1-1.4 s as one piece),
 // while copying into the buffer costs a few hundredths of a second.
 bool FileReplacement::Write(std::string_view bytes) {
-  if (fd_ < 0 || !error_.empty()) return false;
+  if (fd_ < 0 || error_) return false;
   size_ += bytes.size();
   if (buffer_.capacity() == 0) buffer_.reserve(kBufferSize);
   while (!bytes.empty()) {
@@ -285,7 +282,7 @@ bool FileReplacement::Write(std::string_view bytes) {
 }
 
 bool FileReplacement::Commit(int* readBack) {
-  if (!error_.empty()) return false;
+  if (error_) return false;
   if (committed_) return true;
   if (!buffer_.empty() && !WriteAll(buffer_.data(), buffer_.size())) return false;
   std::vector<char>().swap(buffer_);
@@ -304,32 +301,30 @@ bool FileReplacement::Commit(int* readBack) {
   if (writeBackError != 0) return Fail(writeBackError);
   if (::fdatasync(fd_) != 0) return Fail(errno);
   // The last moment to give up with the earlier file in place.
-  if (stopped_ && stopped_()) return FailWith(StoppedReason());
+  if (stopped_ && stopped_()) return FailWith(FileError::Kind::kStopped);
   int kept = -1;
   if (readBack && (kept = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0)) < 0) return Fail(errno);
   const bool placed = unnamed_ ? PlaceUnnamed() : ::close(std::exchange(fd_, -1)) == 0 && MoveOverTarget();
   if (!placed) {
     const int error = errno;
     if (kept >= 0) ::close(kept);
-    return error_.empty() ? Fail(error) : false;
+    return !error_ ? Fail(error) : false;
   }
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   committed_ = true;
   // And the folder, which now names the new file. A folder that cannot be
   // opened for it, or whose file system syncs folders otherwise, is left as
   // it is.
-  std::string problems = leftover_.empty() ? "" : "先前的文件未能删除，仍在 " + leftover_.native() + "（" + WithinSentence(FileErrorReason(leftoverError_)) + "）";
+  int unsynced = 0;
   const int folder = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
-    if (::fsync(folder) != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-      problems += (problems.empty() ? "" : "；") + std::string("文件夹未能同步到磁盘，断电后新文档可能丢失（") +
-                  WithinSentence(FileErrorReason(errno)) + "）";
+    if (::fsync(folder) != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) unsynced = errno;
     ::close(folder);
   }
-  if (!problems.empty()) {
+  if (!leftover_.empty() || unsynced != 0) {
     // Committed, but not as a commit should be: said as a failure that
     // tells what is in place and what was left.
-    error_ = "新文档已在 " + target_.native() + "，但" + problems + "。";
+    error_ = FileError::PlacedUnfinished(target_, leftover_, leftoverError_, unsynced);
     if (readBack) *readBack = kept;
     return false;
   }
@@ -367,18 +362,18 @@ bool FileReplacement::PlaceUnnamed() {
 bool FileReplacement::MoveOverTarget() {
   if (test_seams::exchange(folder_, temporary_.c_str(), name_.c_str()) != 0) {
     // Nothing at the path any more, or a file system that cannot swap.
-    if (const std::string reason = WhyNotReplaced(folder_, name_); !reason.empty()) return FailWith(reason);
+    if (FileError why = WhyNotReplaced(folder_, name_)) return FailWith(std::move(why));
     if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) return false;
     Forget(std::exchange(ticket_, -1));
     temporary_.clear();
     return true;
   }
-  if (const std::string reason = WhyNotReplaced(folder_, temporary_); !reason.empty()) {
+  if (FileError why = WhyNotReplaced(folder_, temporary_)) {
     // What came is not ours to remove, whatever ends the process.
     Forget(std::exchange(ticket_, -1));
     if (test_seams::exchange(folder_, temporary_.c_str(), name_.c_str()) != 0)
       temporary_.clear();  // it stays where it is now: never remove it
-    return FailWith(reason);
+    return FailWith(std::move(why));
   }
   // Now the earlier file: should it stay, the commit says where.
   if (::unlinkat(folder_, temporary_.c_str(), 0) != 0) {
@@ -413,7 +408,7 @@ bool FileReplacement::WriteAll(const char* data, std::size_t size) {
 // when the caller gives up.
 bool FileReplacement::WriteWhenReady(const char* data, std::size_t size) {
   while (size > 0) {
-    if (stopped_()) return FailWith(StoppedReason());
+    if (stopped_()) return FailWith(FileError::Kind::kStopped);
     pollfd ready{fd_, POLLOUT, 0};
     const int polled = ::poll(&ready, 1, kStopLookMs);
     if (polled < 0 && errno != EINTR) return Fail(errno);
@@ -437,11 +432,11 @@ void FileReplacement::StopWriteBack() {
   writeBack_.reset();
 }
 
-bool FileReplacement::Fail(int errorNumber) { return FailWith(FileErrorReason(errorNumber)); }
+bool FileReplacement::Fail(int errorNumber) { return FailWith(FileError::System(errorNumber)); }
 
 // Records the reason and removes the temporary file; the target is untouched.
-bool FileReplacement::FailWith(std::string reason) {
-  error_ = std::move(reason);
+bool FileReplacement::FailWith(FileError error) {
+  error_ = std::move(error);
   StopWriteBack();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

@@ -34,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/files/file_error.h"
 #include "app/core/files/write_back.h"
 
 namespace quillet {
@@ -46,14 +47,14 @@ class FileReplacement {
   // else named; tests ask for the named one.
   enum class Temporary { Unnamed, Named };
   // What a FIFO that no program reads yet gets: a wait for a reader, as a
-  // shell's redirection does, or a failure at once (NoReaderReason), for a
+  // shell's redirection does, or a failure at once (kNoReader), for a
   // caller that must not hang.
   enum class NoReader { Wait, Fail };
 
   // Creates the temporary file, or opens the FIFO or device. A failure shows
   // in Error(); Write and Commit then return false. `input`, if given, is a
   // file being read for the bytes: a stream, FIFO or device that is that
-  // file is refused (InputIsOutputReason), a regular file replaced by the
+  // file is refused (kInputIsOutput), a regular file replaced by the
   // new one is not.
   explicit FileReplacement(const std::filesystem::path& target,
                            Temporary temporary = Temporary::Unnamed, NoReader noReader = NoReader::Wait,
@@ -92,8 +93,8 @@ class FileReplacement {
   bool Placed() const { return committed_; }
   // Bytes written so far.
   std::uint64_t Size() const { return size_; }
-  // Why it failed (FileErrorReason, UTF-8); empty while all is well.
-  const std::string& Error() const { return error_; }
+  // Why it failed; none while all is well.
+  const FileError& Error() const { return error_; }
 
   static constexpr std::size_t kBufferSize = 1 << 20;
 
@@ -110,7 +111,7 @@ class FileReplacement {
   bool PlaceUnnamed();
   bool MoveOverTarget();
   bool Fail(int errorNumber);
-  bool FailWith(std::string reason);
+  bool FailWith(FileError error);
   void RemoveTemporary();
 
   std::filesystem::path target_;
@@ -131,7 +132,7 @@ class FileReplacement {
   std::uint64_t size_ = 0;         // bytes taken by Write
   std::uint64_t written_ = 0;      // bytes written to the file
   std::unique_ptr<WriteBack> writeBack_;  // a temporary file's, on its way to disk
-  std::string error_;
+  FileError error_;
 };
 
 }  // namespace quillet

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "app/core/files/file_error_reason.h"
 #include "app/core/files/output_file.h"
 #include "app/core/text/codepage936.h"
 #include "app/core/text/text_encoding.h"
@@ -46,7 +47,7 @@ class FileTextSourceTest : public ::testing::Test {
   std::u16string ReadInBlocks(std::string_view bytes, FileTextSource::Encoding encoding, std::size_t blockSize) {
     std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     FileTextSource source(path_, encoding, blockSize);
-    EXPECT_EQ(source.Error(), "");
+    EXPECT_EQ(FileErrorReason(source.Error()), "");
     std::u16string text;
     for (std::size_t before = 0; source.Read(text); before = text.size()) EXPECT_GT(text.size(), before);
     EXPECT_FALSE(source.Read(text));
@@ -163,7 +164,7 @@ TEST(FileTextSourceChanges, AFileChangedWhileReadIsRefused) {
     const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
     FileTextSource source(path, c.encoding, 2);
-    ASSERT_EQ(source.Error(), "");
+    ASSERT_EQ(FileErrorReason(source.Error()), "");
     std::u16string text;
     for (int i = 0; i < c.readsFirst; ++i) ASSERT_TRUE(source.Read(text));
     c.change(path);
@@ -171,7 +172,7 @@ TEST(FileTextSourceChanges, AFileChangedWhileReadIsRefused) {
       source.Read(text);
       ADD_FAILURE() << "read on after the change";
     } catch (const InputReadError& error) {
-      EXPECT_STREQ(error.what(), kInputChangedReason);
+      EXPECT_EQ(error.Error().kind, FileError::Kind::kInputChanged);
     }
   }
 }
@@ -203,13 +204,13 @@ TEST(FileTextSourceChanges, AChangeThroughAnEarlierMappingIsRefused) {
     char* bytes = static_cast<char*>(mapped);
     bytes[0] = c.before[0];  // the page is written once before, and so writable
     FileTextSource source(path, FileTextSource::Encoding::kByRule, 2);
-    ASSERT_EQ(source.Error(), "");
+    ASSERT_EQ(FileErrorReason(source.Error()), "");
     c.change.copy(bytes + c.at, c.change.size());
     try {
       Drain(source);
       ADD_FAILURE() << "read to the end";
     } catch (const InputReadError& error) {
-      EXPECT_STREQ(error.what(), kInputChangedReason);
+      EXPECT_EQ(error.Error().kind, FileError::Kind::kInputChanged);
     }
     ::munmap(mapped, c.before.size());
   }
@@ -224,7 +225,7 @@ TEST(FileTextSourceChanges, TheEarlierOutputIsKept) {
   WriteFile(input, std::string(3 << 20, 'a'));
   WriteFile(output, "earlier file");
   FileTextSource source(input, FileTextSource::Encoding::kByRule);
-  ASSERT_EQ(source.Error(), "");
+  ASSERT_EQ(FileErrorReason(source.Error()), "");
   std::ofstream(input, std::ios::app | std::ios::binary) << "\xE4\xB8\xAD\xE6\x96\x87" "end";
   EXPECT_THROW(WriteOutputFile(output, [&](DocumentSink& sink) { Drain(source, [&](std::string_view text) { sink.Append(text); }); }),
                InputReadError);
