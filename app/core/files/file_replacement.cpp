@@ -56,8 +56,6 @@ std::string FreshName(const std::string& targetName, Make&& make) {
   }
 }
 
-bool IsWrittenDirectly(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode); }
-
 // An unnamed file is given its name through /proc/self/fd: without it (a
 // container or chroot without /proc) the file is named from the start.
 bool CanNameUnnamedFiles() { return ::access("/proc/self/fd", X_OK) == 0; }
@@ -77,23 +75,6 @@ FileError WhyNotReplaced(int folder, const std::string& name) {
   return S_ISDIR(standing.st_mode) ? FileError::System(EISDIR) : FileError::Kind::kNotAFile;
 }
 
-// Whether the path leads to a FIFO, or to a regular file standing at it (a
-// link there is replaced, not followed), that another user put in a folder
-// every user may write into and only an entry's owner may remove from
-// (world-writable and sticky, as /tmp): one that is neither the caller's
-// nor the folder owner's. Writing into it, or replacing it with the owner
-// kept, would hand the document to that user. As the system's
-// protected_regular and protected_fifos rules reason, the folder is the one
-// that holds the file, wherever the links on the way lie.
-bool IsOtherUsersInSharedFolder(const WalkedPath& walk) {
-  const bool fifo = S_ISFIFO(walk.end.st_mode);
-  const bool fileAtPath = S_ISREG(walk.end.st_mode) && !S_ISLNK(walk.standing.st_mode);
-  struct stat folder {};
-  if (!walk.reached || !(fifo || fileAtPath) || ::fstat(walk.endFolder.Get(), &folder) != 0) return false;
-  const mode_t shared = S_ISVTX | S_IWOTH;
-  return (folder.st_mode & shared) == shared && walk.end.st_uid != ::geteuid() && walk.end.st_uid != folder.st_uid;
-}
-
 // How often a write that waits for room looks at whether to give up.
 constexpr int kStopLookMs = 100;
 
@@ -107,38 +88,27 @@ FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary 
   // Decided on what the walk opened, and done relative to the folder it
   // reached, so that only the name's length counts, not the path's.
   WalkedPath walk = WalkPath(target);
+  const OutputDecision decision = DecideOutput(walk);
+  way_ = decision.way;
   folder_ = walk.folder.Release();
   name_ = walk.name;
-  const StreamPath& stream = walk.stream;
-  const bool folder = walk.reached && S_ISDIR(walk.end.st_mode);
-  const bool direct = walk.reached && IsWrittenDirectly(walk.end.st_mode);
-  if (stream.closed) {
-    Fail(EBADF);
-  } else if (!folder && (stream.found || direct) && walk.foreignLink) {
-    // Where another user's link leads is written into only as that user
-    // could: a device, a FIFO, a process's stream are refused, as the
-    // system's protected links refuse them in shared folders.
-    FailWith(FileError::Kind::kForeignLink);
-  } else if (!folder && stream.found) {
-    OpenStream(walk, input);
-  } else if (walk.error != 0) {
-    Fail(walk.error);
-  } else if (folder) {
-    Fail(EISDIR);
-  } else if (IsOtherUsersInSharedFolder(walk)) {
-    FailWith(FileError::Kind::kSharedFolderFile);
-  } else if (direct) {
-    OpenDirect(walk.endFolder.Get(), walk.endName, S_ISFIFO(walk.end.st_mode), noReader, input);
-  } else if (walk.reached && !S_ISREG(walk.end.st_mode)) {
-    FailWith(FileError::Kind::kNotAFile);  // a socket
-  } else if (!walk.reached || S_ISLNK(walk.standing.st_mode)) {
-    // Nothing, or a link to a regular file or leading nowhere: replaced.
-    CreateTemporary(temporary, false);
-  } else if (::faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) {
-    // A file its user could not write into is not replaced either.
-    Fail(errno);
-  } else {
-    CreateTemporary(temporary, true);
+  switch (way_) {
+    case Way::kRefused:
+      FailWith(decision.refusal);
+      break;
+    case Way::kNewFile:
+    case Way::kReplacedFile:
+      CreateTemporary(temporary, way_ == Way::kReplacedFile);
+      break;
+    case Way::kOwnStream:
+      OpenOwnStream(walk.stream.own, input);
+      break;
+    case Way::kReopenedStream:
+      ReopenStream(walk, input);
+      break;
+    case Way::kFifoOrDevice:
+      OpenFifoOrDevice(walk, noReader, input);
+      break;
   }
 }
 
@@ -149,14 +119,21 @@ FileReplacement::~FileReplacement() {
   if (folder_ >= 0) ::close(folder_);
 }
 
-bool FileReplacement::OpenDirect(int folder, const std::string& name, bool fifo, NoReader noReader,
-                                 const struct stat* input) {
-  direct_ = true;
-  // Unless told not to, waits until a FIFO has a reader. Without the wait
-  // the open fails with ENXIO while there is none, and the writes block
-  // again once one reads.
-  const bool noWait = fifo && noReader == NoReader::Fail;
-  fd_ = ::openat(folder, name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | (noWait ? O_NONBLOCK : 0));
+// Written through a copy of the descriptor, so that the bytes go where the
+// stream stands.
+bool FileReplacement::OpenOwnStream(int own, const struct stat* input) {
+  fd_ = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
+  if (fd_ < 0) return Fail(errno);
+  return !IsInput(input) || FailWith(FileError::Kind::kInputIsOutput);
+}
+
+// Unless told not to, waits until a FIFO has a reader. Without the wait the
+// open fails with ENXIO while there is none, and the writes block again once
+// one reads.
+bool FileReplacement::OpenFifoOrDevice(const WalkedPath& walk, NoReader noReader, const struct stat* input) {
+  const bool noWait = S_ISFIFO(walk.end.st_mode) && noReader == NoReader::Fail;
+  fd_ = ::openat(walk.endFolder.Get(), walk.endName.c_str(),
+                 O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | (noWait ? O_NONBLOCK : 0));
   if (fd_ < 0) return errno == ENXIO && noWait ? FailWith(FileError::Kind::kNoReader) : Fail(errno);
   if (noWait) {
     const int flags = ::fcntl(fd_, F_GETFL);
@@ -166,8 +143,20 @@ bool FileReplacement::OpenDirect(int folder, const std::string& name, bool fifo,
   // regular file is never written into in place.
   struct stat opened {};
   if (::fstat(fd_, &opened) != 0) return Fail(errno);
-  if (!IsWrittenDirectly(opened.st_mode)) return Fail(EBUSY);
+  if (!IsWrittenInPlace(opened.st_mode)) return Fail(EBUSY);
   return !IsInput(input) || FailWith(FileError::Kind::kInputIsOutput);
+}
+
+// Opened anew through the descriptor folder the walk opened: a regular file
+// is emptied first, as a shell's > /dev/stdout empties it.
+bool FileReplacement::ReopenStream(const WalkedPath& walk, const struct stat* input) {
+  fd_ = ::openat(walk.endFolder.Get(), walk.endName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd_ < 0) return Fail(errno);
+  if (IsInput(input)) return FailWith(FileError::Kind::kInputIsOutput);
+  struct stat opened {};
+  if (::fstat(fd_, &opened) != 0) return Fail(errno);
+  if (S_ISREG(opened.st_mode) && ::ftruncate(fd_, 0) != 0) return Fail(errno);
+  return true;
 }
 
 // Whether what is written into in place is the input: what is written would
@@ -177,35 +166,6 @@ bool FileReplacement::IsInput(const struct stat* input) const {
   struct stat opened {};
   return input && ::fstat(fd_, &opened) == 0 && opened.st_dev == input->st_dev && opened.st_ino == input->st_ino &&
          !S_ISSOCK(opened.st_mode) && !::isatty(fd_);
-}
-
-// The caller's open stream (a file the shell opened, a pipe, a terminal):
-// written into through a copy of the descriptor where it is this process's
-// own and open for writing, so that the bytes go where the stream stands
-// (appended, when it was opened to append), as a shell's >&N does. Another
-// process's stream, or one open only for reading, is opened anew through
-// the descriptor folder the walk opened; a regular file is then emptied
-// first, as a shell's > /dev/stdout empties it. Without a proc file system
-// there is nothing to open it anew by.
-bool FileReplacement::OpenStream(const WalkedPath& walk, const struct stat* input) {
-  direct_ = true;
-  const int own = walk.stream.own;
-  const int flags = own >= 0 ? ::fcntl(own, F_GETFL) : -1;
-  if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
-    shared_ = true;
-    fd_ = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
-    if (fd_ < 0) return Fail(errno);
-    return !IsInput(input) || FailWith(FileError::Kind::kInputIsOutput);
-  }
-  if (walk.stream.byName) return FailWith(FileError::Kind::kNoProcStream);
-  if (S_ISSOCK(walk.end.st_mode)) return FailWith(FileError::Kind::kNotAFile);
-  fd_ = ::openat(walk.endFolder.Get(), walk.endName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd_ < 0) return Fail(errno);
-  if (IsInput(input)) return FailWith(FileError::Kind::kInputIsOutput);
-  struct stat opened {};
-  if (::fstat(fd_, &opened) != 0) return Fail(errno);
-  if (S_ISREG(opened.st_mode) && ::ftruncate(fd_, 0) != 0) return Fail(errno);
-  return true;
 }
 
 bool FileReplacement::CreateTemporary(Temporary temporary, bool earlier) {
@@ -229,7 +189,6 @@ bool FileReplacement::CreateTemporary(Temporary temporary, bool earlier) {
   const mode_t mode = earlier ? 0600 : 0666;
   if (temporary == Temporary::Unnamed && CanNameUnnamedFiles()) {
     fd_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-    unnamed_ = fd_ >= 0;
     // File systems without unnamed files say so in one of these ways.
     if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fail(errno);
   }
@@ -255,7 +214,7 @@ void FileReplacement::StopWhen(std::function<bool()> stopped) {
   // A write into an open file of our own returns what fits; one shared with
   // the caller's stream keeps its flags, and is written a pipe's atomic
   // amount at a time, which room reported by poll() always takes.
-  if (direct_ && !shared_ && fd_ >= 0) {
+  if ((way_ == Way::kReopenedStream || way_ == Way::kFifoOrDevice) && fd_ >= 0) {
     const int flags = ::fcntl(fd_, F_GETFL);
     if (flags >= 0) (void)::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
   }
@@ -286,7 +245,7 @@ bool FileReplacement::Commit(int* readBack) {
   if (committed_) return true;
   if (!buffer_.empty() && !WriteAll(buffer_.data(), buffer_.size())) return false;
   std::vector<char>().swap(buffer_);
-  if (direct_) {
+  if (InPlace()) {
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0 && errno != EINTR) return Fail(errno);
     committed_ = true;
@@ -304,7 +263,7 @@ bool FileReplacement::Commit(int* readBack) {
   if (stopped_ && stopped_()) return FailWith(FileError::Kind::kStopped);
   int kept = -1;
   if (readBack && (kept = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0)) < 0) return Fail(errno);
-  const bool placed = unnamed_ ? PlaceUnnamed() : ::close(std::exchange(fd_, -1)) == 0 && MoveOverTarget();
+  const bool placed = temporary_.empty() ? PlaceUnnamed() : ::close(std::exchange(fd_, -1)) == 0 && MoveOverTarget();
   if (!placed) {
     const int error = errno;
     if (kept >= 0) ::close(kept);
@@ -388,7 +347,7 @@ bool FileReplacement::MoveOverTarget() {
 
 
 bool FileReplacement::WriteAll(const char* data, std::size_t size) {
-  if (direct_ && stopped_) return WriteWhenReady(data, size);
+  if (InPlace() && stopped_) return WriteWhenReady(data, size);
   while (size > 0) {
     const ssize_t written = ::write(fd_, data, size);
     if (written < 0) {
@@ -414,7 +373,7 @@ bool FileReplacement::WriteWhenReady(const char* data, std::size_t size) {
     if (polled < 0 && errno != EINTR) return Fail(errno);
     if (polled <= 0) continue;
     // A reader gone or a device's error shows in the write's errno.
-    const ssize_t written = ::write(fd_, data, shared_ ? std::min<std::size_t>(size, PIPE_BUF) : size);
+    const ssize_t written = ::write(fd_, data, way_ == Way::kOwnStream ? std::min<std::size_t>(size, PIPE_BUF) : size);
     if (written < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       return Fail(errno);
