@@ -450,13 +450,13 @@ TEST_F(FileReplacementTest, FileInADeepFolderIsReplacedAgain) {
 // EFBIG for real, as a full disk would fail it with ENOSPC. In a child, so
 // that the limit ends with it.
 TEST_F(FileReplacementTest, FailedWriteKeepsTheEarlierFileAndLeavesNothing) {
-  // Writes `pieces` pieces of `size` bytes and commits; says what happened.
-  auto pieces = [this](std::size_t size, int count) {
+  // Writes `count` blocks of `size` bytes and commits; says what happened.
+  auto blocks = [this](std::size_t size, int count) {
     return [this, size, count] {
       FileReplacement file(target_);
-      const std::string piece(size, 'x');
+      const std::string block(size, 'x');
       bool written = true;
-      for (int i = 0; i < count; ++i) written = file.Write(piece) && written;
+      for (int i = 0; i < count; ++i) written = file.Write(block) && written;
       std::string report = written ? "" : "write failed, ";
       const bool committed = file.Commit();
       return report + (committed ? "committed " : "failed ") + FileErrorReason(file.Error());
@@ -467,9 +467,9 @@ TEST_F(FileReplacementTest, FailedWriteKeepsTheEarlierFileAndLeavesNothing) {
     std::function<std::string()> write;
     const char* report;
   } cases[] = {
-      {"small pieces, failing at commit", pieces(100, 200), "failed 文件太大。"},
-      {"a piece larger than the buffer, failing within the write",
-       pieces(FileReplacement::kBufferSize + 1, 2), "write failed, failed 文件太大。"},
+      {"small blocks, failing at commit", blocks(100, 200), "failed 文件太大。"},
+      {"a block larger than the buffer, failing within the write",
+       blocks(FileReplacement::kBufferSize + 1, 2), "write failed, failed 文件太大。"},
       {"a conversion streamed into the file",
        [this] {
          return "failed " + FileErrorReason(WriteOutputFile(target_, [](DocumentSink& sink) {
@@ -983,16 +983,16 @@ TEST_F(FileReplacementTest, ACallerThatGivesUpEndsEveryWait) {
   }
 }
 
-// Many small pieces, an empty one and one larger than the buffer arrive in
+// Many small blocks, an empty one and one larger than the buffer arrive in
 // order, across the buffer's edges.
-TEST_F(FileReplacementTest, StreamedPiecesArriveInOrder) {
+TEST_F(FileReplacementTest, StreamedBlocksArriveInOrder) {
   for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
     WriteEarlier(target_, std::string(5'000'000, '-'));
     std::string expected;
     FileReplacement file(target_, temporary);
-    auto write = [&](const std::string& piece) {
-      expected += piece;
-      ASSERT_TRUE(file.Write(piece));
+    auto write = [&](const std::string& block) {
+      expected += block;
+      ASSERT_TRUE(file.Write(block));
     };
     for (int i = 0; i < 3000; ++i) write("line " + std::to_string(i) + std::string(i % 700, 'a' + i % 26) + "\r\n");
     write("");

@@ -237,8 +237,8 @@ TEST(FileTextSourceChanges, TheEarlierOutputIsKept) {
 }
 
 // Random texts of characters of every length, bad bytes and line breaks, cut
-// into random pieces, against the whole-text decoders.
-TEST(StreamingDecoders, PiecesGiveWhatTheWholeGives) {
+// into random blocks, against the whole-text decoders.
+TEST(StreamingDecoders, BlocksGiveWhatTheWholeGives) {
   static const std::string kUtf8Parts[] = {"a", "\r", "\n", "\xC3\xA4", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
                                            "\x80", "\xE4\xB8", "\xF0\x9F", "\xED\xA0\x80", "\xFF"};
   static const std::string kCp936Parts[] = {"a", "\r", "\n", "\xB0\xA1", "\x80", "\x81", "\xFF", "\xA1\xA4",
@@ -250,7 +250,7 @@ TEST(StreamingDecoders, PiecesGiveWhatTheWholeGives) {
     const int parts = static_cast<int>(random() % 12);
     for (int i = 0; i < parts; ++i)
       bytes += utf8 ? kUtf8Parts[random() % std::size(kUtf8Parts)] : kCp936Parts[random() % std::size(kCp936Parts)];
-    std::u16string pieces;
+    std::u16string streamed;
     Utf8Decoder utf8Decoder;
     Cp936Decoder cp936Decoder;
     CrLfLineBreaks lineBreaks;
@@ -259,14 +259,14 @@ TEST(StreamingDecoders, PiecesGiveWhatTheWholeGives) {
       const std::size_t size = random() % 4;
       const bool last = at + size >= bytes.size();
       decoded.clear();
-      const std::string_view piece = std::string_view(bytes).substr(at, size);
-      if (utf8) utf8Decoder.Decode(piece, last, decoded);
-      else cp936Decoder.Decode(piece, last, decoded);
-      lineBreaks.Append(decoded, last, pieces);
+      const std::string_view block = std::string_view(bytes).substr(at, size);
+      if (utf8) utf8Decoder.Decode(block, last, decoded);
+      else cp936Decoder.Decode(block, last, decoded);
+      lineBreaks.Append(decoded, last, streamed);
       if (last) break;
       at += size;
     }
-    EXPECT_EQ(pieces, WholeFile(bytes, utf8 ? FileTextSource::Encoding::kUtf8 : FileTextSource::Encoding::kCodePage936))
+    EXPECT_EQ(streamed, WholeFile(bytes, utf8 ? FileTextSource::Encoding::kUtf8 : FileTextSource::Encoding::kCodePage936))
         << (utf8 ? "UTF-8 " : "code page 936 ") << ::testing::PrintToString(bytes);
   }
 }
