@@ -220,10 +220,10 @@ void FileReplacement::StopWhen(std::function<bool()> stopped) {
   }
 }
 
-// Every piece goes through the buffer, even a large one: the kernel copies
-// from one reused buffer far faster than from a large piece's many pages
-// (673 MB on the build machine: 0.15-0.2 s against 1.1-1.4 s as one piece),
-// while copying into the buffer costs a few hundredths of a second.
+// All bytes go through the buffer, a large block of them too: the
+// write-back is handed them a buffer at a time, so that a large block
+// reaches the disk while it is written rather than all at the commit's sync
+// (the README's Performance gives the times).
 bool FileReplacement::Write(std::string_view bytes) {
   if (fd_ < 0 || error_) return false;
   size_ += bytes.size();
