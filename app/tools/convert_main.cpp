@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   const auto outputOption =
       option == 1 ? quillet::OutputOption::PinyinFont : quillet::OutputOption::PhoneticField;
   const char* failedPath = paths[1];
-  std::string error;
+  quillet::FileError error;
   try {
     // The table and the conversion are built while the input's encoding is
     // chosen (which may read it through once) and the output file made ready,
@@ -114,8 +114,9 @@ int main(int argc, char** argv) {
     }
     quillet::FileTextSource source(paths[0], utf8 ? quillet::FileTextSource::Encoding::kUtf8
                                                   : quillet::FileTextSource::Encoding::kByRule);
-    if (!source.Error().empty()) {
-      std::fprintf(stderr, "quillet-convert: cannot read %s: %s\n", paths[0], source.Error().c_str());
+    if (source.Error()) {
+      std::fprintf(stderr, "quillet-convert: cannot read %s: %s\n", paths[0],
+                   quillet::FileErrorReason(source.Error()).c_str());
       return 1;
     }
     error = quillet::WriteOutputFile(paths[1], [&](quillet::DocumentSink& sink) {
@@ -124,19 +125,19 @@ int main(int argc, char** argv) {
       if (buildFailure) std::rethrow_exception(buildFailure);
       quillet::Convert(table, source, outputOption, sink);
     }, nullptr, quillet::FileReplacement::NoReader::Wait, nullptr, &source.Opened());
-  } catch (const quillet::InputReadError& reason) {
+  } catch (const quillet::InputReadError& failure) {
     failedPath = paths[0];
-    error = reason.what();
+    error = failure.Error();
   } catch (const std::bad_alloc&) {
-    error = quillet::FileErrorReason(ENOMEM);
+    error = quillet::FileError::System(ENOMEM);
   } catch (const std::system_error& failure) {
     // A thread that cannot be started: no memory left for its stack.
     if (failure.code() != std::errc::resource_unavailable_try_again) throw;
-    error = quillet::FileErrorReason(ENOMEM);
+    error = quillet::FileError::System(ENOMEM);
   }
-  if (!error.empty()) {
+  if (error) {
     std::fprintf(stderr, "quillet-convert: cannot %s %s: %s\n", failedPath == paths[0] ? "read" : "write",
-                 failedPath, error.c_str());
+                 failedPath, quillet::FileErrorReason(error).c_str());
     return 1;
   }
   // The file is complete: what is left in memory goes with the process.

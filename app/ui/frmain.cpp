@@ -13,6 +13,7 @@
 #include "app/core/engine/conversion.h"
 #include "app/core/engine/passes.h"
 #include "app/core/engine/progress_values.h"
+#include "app/core/files/file_error_reason.h"
 #include "app/core/files/file_replacement.h"
 #include "app/core/files/output_file.h"
 #include "app/core/fitting_string_sink.h"
@@ -41,6 +42,8 @@ constexpr float kOptionHiddenTop = 8000;
 QString FromU16(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+QString Reason(const FileError& error) { return QString::fromStdString(FileErrorReason(error)); }
 
 // The editor cannot recover when memory runs out while it takes in a text,
 // so the room it may need is made sure of first: at most this many bytes for
@@ -321,7 +324,7 @@ void Frmain::MenuVell_Click() {
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }
-  std::string error;
+  FileError error;
   QString kept;
   bool notKept = false;  // the document went into a FIFO or device
   bool placed = false;   // the new document stands at the path
@@ -400,11 +403,11 @@ void Frmain::MenuVell_Click() {
     const QString done = notKept ? QStringLiteral("替换结束。文档已写入%1（命名管道或设备），程序没有另外保留一份。")
                                  : QStringLiteral("替换结束。文件保存在%1");
     // In place, but the earlier file or the folder's sync was left undone.
-    if (error.empty()) platform::MsgBox(done.arg(FromU16(path)), platform::MsgIcon::Information);
-    else platform::MsgBox(done.arg(FromU16(path)) + u'\n' + QString::fromStdString(error), platform::MsgIcon::Exclamation);
+    if (!error) platform::MsgBox(done.arg(FromU16(path)), platform::MsgIcon::Information);
+    else platform::MsgBox(done.arg(FromU16(path)) + u'\n' + Reason(error), platform::MsgIcon::Exclamation);
   } else {
     platform::MsgBox(QStringLiteral("输出文件未能写入：") + FromU16(path) + QStringLiteral("\n") +
-                         QString::fromStdString(error) + kept,
+                         Reason(error) + kept,
                      platform::MsgIcon::Critical);
   }
   PB1->SetValue(0);
@@ -473,16 +476,15 @@ void Frmain::MenuSave_Click() {
     // The temporary file has gone with the failed writing; the earlier file stays.
     platform::MsgBox(QStringLiteral("文件未能保存：") + fileName + QStringLiteral("\n内存不足。"),
                      platform::MsgIcon::Critical);
-  } else if (saved.error == ConvertedDocument::kChangedReason) {
+  } else if (saved.error.kind == FileError::Kind::kResultChanged) {
     // What was written went with the temporary file; the earlier file stays.
     platform::MsgBox(ChangedResult(), platform::MsgIcon::Exclamation);
-  } else if (saved.placed && !saved.error.empty()) {
+  } else if (saved.placed && saved.error) {
     // In place, but the earlier file or the folder's sync was left undone.
-    platform::MsgBox(QStringLiteral("文件保存在") + fileName + u'\n' + QString::fromStdString(saved.error),
+    platform::MsgBox(QStringLiteral("文件保存在") + fileName + u'\n' + Reason(saved.error),
                      platform::MsgIcon::Exclamation);
-  } else if (!saved.error.empty()) {
-    platform::MsgBox(QStringLiteral("文件未能保存：") + fileName + QStringLiteral("\n") +
-                         QString::fromStdString(saved.error),
+  } else if (saved.error) {
+    platform::MsgBox(QStringLiteral("文件未能保存：") + fileName + QStringLiteral("\n") + Reason(saved.error),
                      platform::MsgIcon::Critical);
   }
 }
@@ -516,7 +518,7 @@ Frmain::SaveOutcome Frmain::SaveTextLines(const ConvertedDocument& text, const Q
       file.Write(block);
     }
   });
-  if (!saved.error.empty()) return saved;
+  if (saved.error) return saved;
   std::string().swap(block);
   if (lineOpen) file.Write("\r\n");
   if (!file.Commit()) saved.error = file.Error();
@@ -607,18 +609,17 @@ void Frmain::CmdCopy_Click() {
     QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
     qsizetype at = 0;
     bool ascii = true;
-    const std::string error = OutText.Read([&](std::string_view block) {
+    const FileError error = OutText.Read([&](std::string_view block) {
       for (char c : block) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
       std::copy(block.begin(), block.end(), bytes.data() + at);
       at += static_cast<qsizetype>(block.size());
     });
-    if (error == ConvertedDocument::kChangedReason) {
+    if (error.kind == FileError::Kind::kResultChanged) {
       platform::MsgBox(ChangedResult(), platform::MsgIcon::Exclamation);
       return;
     }
-    if (!error.empty()) {
-      platform::MsgBox(QStringLiteral("转换结果未能读出：") + QString::fromStdString(error),
-                       platform::MsgIcon::Critical);
+    if (error) {
+      platform::MsgBox(QStringLiteral("转换结果未能读出：") + Reason(error), platform::MsgIcon::Critical);
       return;
     }
     if (ascii) {

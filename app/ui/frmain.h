@@ -82,10 +82,10 @@ class Frmain : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // What save-as left: why it failed (empty: saved; kChangedReason: the
+  // What save-as left: why it failed (none: saved; kResultChanged: the
   // kept file was changed), and whether the file stands at the path even so.
   struct SaveOutcome {
-    std::string error;
+    FileError error;
     bool placed = false;
   };
   SaveOutcome SaveTextLines(const ConvertedDocument& text, const QString& fileName);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/core/engine/conversion.h"
+#include "app/core/files/file_error_reason.h"
 #include "app/core/files/output_file.h"
 #include "app/core/product_settings.h"
 #include "tests/support/test_support.h"
@@ -245,7 +246,7 @@ TEST(PhoneticFieldDocument, WordProcessorReadsEveryReading) {
   const testing::TemporaryFolder folder("quillet-field-test");
   const std::filesystem::path& dir = folder.Path();
   const std::filesystem::path rtf = dir / "pyoutput.rtf";
-  ASSERT_EQ(WriteOutputFile(rtf, Convert(Table(), text, OutputOption::PhoneticField)), "");
+  ASSERT_EQ(FileErrorReason(WriteOutputFile(rtf, Convert(Table(), text, OutputOption::PhoneticField))), "");
   const std::string command = "cd '" + dir.string() +
                               "' && timeout 300 soffice -env:UserInstallation=file://" +
                               dir.string() + "/profile --headless --convert-to fodt --outdir '" +

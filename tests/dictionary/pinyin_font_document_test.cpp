@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/core/engine/conversion.h"
+#include "app/core/files/file_error_reason.h"
 #include "app/core/files/output_file.h"
 #include "tests/support/test_support.h"
 #include "tests/support/word_processor.h"
@@ -28,7 +29,7 @@ class PinyinFontDocument : public ::testing::Test {
     folder_ = new testing::TemporaryFolder("quillet-pinyin-document");
     const std::u16string out =
         Convert(testing::Table(), testing::U(kText), OutputOption::PinyinFont);
-    error_ = new std::string(WriteOutputFile(Document(), out));
+    error_ = new std::string(FileErrorReason(WriteOutputFile(Document(), out)));
   }
   static void TearDownTestSuite() {
     delete folder_;

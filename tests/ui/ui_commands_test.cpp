@@ -675,7 +675,7 @@ TEST_F(Commands, ResultChangedByAnotherProgramIsNotUsed) {
       EXPECT_EQ(ReadBytes(InFolder("saved.rtf")), "<missing>");
       // The document still holds the size it was written with; reading it
       // says the same.
-      EXPECT_EQ(w->OutText.Read([](std::string_view) {}), ConvertedDocument::kChangedReason);
+      EXPECT_EQ(w->OutText.Read([](std::string_view) {}).kind, FileError::Kind::kResultChanged);
     }
     QFile::remove(InFolder("saved.rtf"));
     w->close();

@@ -68,20 +68,20 @@ bool ConvertedDocument::Changed() const {
   return now.st_size != file_->taken.st_size || !SameTime(now.st_mtim, file_->taken.st_mtim);
 }
 
-std::string ConvertedDocument::Read(const std::function<void(std::string_view)>& use) const {
+FileError ConvertedDocument::Read(const std::function<void(std::string_view)>& use) const {
   if (blocks_) {
     for (const std::string& block : *blocks_) use(block);
     return {};
   }
   if (!file_) return {};
-  if (Changed()) return kChangedReason;
+  if (Changed()) return FileError::Kind::kResultChanged;
   DocumentChecksum checksum;
   std::string block(1 << 20, '\0');
   for (std::uint64_t at = 0; at < size_;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size_ - at));
     const ssize_t n = ::pread(file_->fd, block.data(), want, static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Changed() ? kChangedReason : FileErrorReason(n < 0 ? errno : EIO);
+    if (n <= 0) return Changed() ? FileError::Kind::kResultChanged : FileError::System(n < 0 ? errno : EIO);
     const std::string_view bytes(block.data(), static_cast<std::size_t>(n));
     checksum.Add(bytes);
     use(bytes);
@@ -89,15 +89,15 @@ std::string ConvertedDocument::Read(const std::function<void(std::string_view)>&
   }
   // Bytes that changed, also with their size and times put back, have been
   // handed over already; the caller learns that they are not the document.
-  if (Changed() || checksum.Value() != file_->checksum) return kChangedReason;
+  if (Changed() || checksum.Value() != file_->checksum) return FileError::Kind::kResultChanged;
   return {};
 }
 
 std::u16string ConvertedDocument::Text() const {
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(size_));
-  const std::string error = Read([&](std::string_view block) { bytes.append(block); });
-  if (!error.empty()) throw std::runtime_error(error);
+  const FileError error = Read([&](std::string_view block) { bytes.append(block); });
+  if (error) throw std::runtime_error(FileErrorReason(error));
   return DecodeCp936(bytes);
 }
 

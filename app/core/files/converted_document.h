@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/files/file_error.h"
+
 namespace quillet {
 
 class ConvertedDocument {
@@ -42,12 +44,11 @@ class ConvertedDocument {
   // alone, from a rename or chmod, leaves the bytes as they were).
   bool Changed() const;
 
-  // Hands the bytes over in order, a block at a time. Returns an empty
-  // string, or why the file could not be read (kChangedReason when it was
-  // changed before or while it was read, or holds other bytes than were
-  // written: the caller then drops what it was handed).
-  std::string Read(const std::function<void(std::string_view)>& use) const;
-  static constexpr char kChangedReason[] = "转换结果文件已被其他程序改动，请再替换一次。";
+  // Hands the bytes over in order, a block at a time. Returns why the file
+  // could not be read, none when it was (kResultChanged when it was changed
+  // before or while it was read, or holds other bytes than were written:
+  // the caller then drops what it was handed).
+  FileError Read(const std::function<void(std::string_view)>& use) const;
   // The whole document, decoded. Throws std::runtime_error when the file
   // cannot be read.
   std::u16string Text() const;

@@ -3,9 +3,8 @@
 //
 // The checksum is taken as the bytes pass on their way into a file and again
 // as they are read back, so that a file that another program rewrote is told
-// from the one written, whatever its size and times say. XXH3 (libxxhash):
-// 0.04-0.07 s for a 673 MB document, where zlib's crc32 takes three to five
-// times as long.
+// from the one written, whatever its size and times say. XXH3 (libxxhash;
+// the README's Dependencies say why it and not zlib's crc32).
 #pragma once
 
 #include <cstdint>

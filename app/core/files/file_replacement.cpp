@@ -15,7 +15,6 @@
 #include <utility>
 
 #include "app/core/files/descriptor.h"
-#include "app/core/files/file_error_reason.h"
 #include "app/core/files/kept_attributes.h"
 #include "app/core/files/path_walk.h"
 #include "app/core/files/removal_on_signal.h"
@@ -57,8 +56,6 @@ std::string FreshName(const std::string& targetName, Make&& make) {
   }
 }
 
-bool IsWrittenDirectly(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode); }
-
 // An unnamed file is given its name through /proc/self/fd: without it (a
 // container or chroot without /proc) the file is named from the start.
 bool CanNameUnnamedFiles() { return ::access("/proc/self/fd", X_OK) == 0; }
@@ -67,39 +64,19 @@ int SystemExchange(int folder, const char* from, const char* to) {
   return ::renameat2(folder, from, folder, to, RENAME_EXCHANGE);
 }
 
-// Why what stands at the folder's name may not be replaced; empty for
+// Why what stands at the folder's name may not be replaced; none for
 // nothing, a regular file, or a link to one or to nothing.
-std::string WhyNotReplaced(int folder, const std::string& name) {
+FileError WhyNotReplaced(int folder, const std::string& name) {
   struct stat standing {};
   if (::fstatat(folder, name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) != 0)
-    return errno == ENOENT ? "" : FileErrorReason(errno);
-  if (S_ISLNK(standing.st_mode) && ::fstatat(folder, name.c_str(), &standing, 0) != 0) return "";
-  if (S_ISREG(standing.st_mode)) return "";
-  return S_ISDIR(standing.st_mode) ? FileErrorReason(EISDIR) : NotAFileReason();
-}
-
-// Whether the path leads to a FIFO, or to a regular file standing at it (a
-// link there is replaced, not followed), that another user put in a folder
-// every user may write into and only an entry's owner may remove from
-// (world-writable and sticky, as /tmp): one that is neither the caller's
-// nor the folder owner's. Writing into it, or replacing it with the owner
-// kept, would hand the document to that user. As the system's
-// protected_regular and protected_fifos rules reason, the folder is the one
-// that holds the file, wherever the links on the way lie.
-bool IsOtherUsersInSharedFolder(const WalkedPath& walk) {
-  const bool fifo = S_ISFIFO(walk.end.st_mode);
-  const bool fileAtPath = S_ISREG(walk.end.st_mode) && !S_ISLNK(walk.standing.st_mode);
-  struct stat folder {};
-  if (!walk.reached || !(fifo || fileAtPath) || ::fstat(walk.endFolder.Get(), &folder) != 0) return false;
-  const mode_t shared = S_ISVTX | S_IWOTH;
-  return (folder.st_mode & shared) == shared && walk.end.st_uid != ::geteuid() && walk.end.st_uid != folder.st_uid;
+    return errno == ENOENT ? FileError() : FileError::System(errno);
+  if (S_ISLNK(standing.st_mode) && ::fstatat(folder, name.c_str(), &standing, 0) != 0) return {};
+  if (S_ISREG(standing.st_mode)) return {};
+  return S_ISDIR(standing.st_mode) ? FileError::System(EISDIR) : FileError::Kind::kNotAFile;
 }
 
 // How often a write that waits for room looks at whether to give up.
 constexpr int kStopLookMs = 100;
-
-// Why a write or commit that its caller gave up on failed.
-std::string StoppedReason() { return "写入已停止。"; }
 
 }  // namespace
 
@@ -111,38 +88,27 @@ FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary 
   // Decided on what the walk opened, and done relative to the folder it
   // reached, so that only the name's length counts, not the path's.
   WalkedPath walk = WalkPath(target);
+  const OutputDecision decision = DecideOutput(walk);
+  way_ = decision.way;
   folder_ = walk.folder.Release();
   name_ = walk.name;
-  const StreamPath& stream = walk.stream;
-  const bool folder = walk.reached && S_ISDIR(walk.end.st_mode);
-  const bool direct = walk.reached && IsWrittenDirectly(walk.end.st_mode);
-  if (stream.closed) {
-    Fail(EBADF);
-  } else if (!folder && (stream.found || direct) && walk.foreignLink) {
-    // Where another user's link leads is written into only as that user
-    // could: a device, a FIFO, a process's stream are refused, as the
-    // system's protected links refuse them in shared folders.
-    FailWith(ForeignLinkReason());
-  } else if (!folder && stream.found) {
-    OpenStream(walk, input);
-  } else if (walk.error != 0) {
-    Fail(walk.error);
-  } else if (folder) {
-    Fail(EISDIR);
-  } else if (IsOtherUsersInSharedFolder(walk)) {
-    FailWith(SharedFolderFileReason());
-  } else if (direct) {
-    OpenDirect(walk.endFolder.Get(), walk.endName, S_ISFIFO(walk.end.st_mode), noReader, input);
-  } else if (walk.reached && !S_ISREG(walk.end.st_mode)) {
-    FailWith(NotAFileReason());  // a socket
-  } else if (!walk.reached || S_ISLNK(walk.standing.st_mode)) {
-    // Nothing, or a link to a regular file or leading nowhere: replaced.
-    CreateTemporary(temporary, false);
-  } else if (::faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) {
-    // A file its user could not write into is not replaced either.
-    Fail(errno);
-  } else {
-    CreateTemporary(temporary, true);
+  switch (way_) {
+    case Way::kRefused:
+      FailWith(decision.refusal);
+      break;
+    case Way::kNewFile:
+    case Way::kReplacedFile:
+      CreateTemporary(temporary, way_ == Way::kReplacedFile);
+      break;
+    case Way::kOwnStream:
+      OpenOwnStream(walk.stream.own, input);
+      break;
+    case Way::kReopenedStream:
+      ReopenStream(walk, input);
+      break;
+    case Way::kFifoOrDevice:
+      OpenFifoOrDevice(walk, noReader, input);
+      break;
   }
 }
 
@@ -153,15 +119,22 @@ FileReplacement::~FileReplacement() {
   if (folder_ >= 0) ::close(folder_);
 }
 
-bool FileReplacement::OpenDirect(int folder, const std::string& name, bool fifo, NoReader noReader,
-                                 const struct stat* input) {
-  direct_ = true;
-  // Unless told not to, waits until a FIFO has a reader. Without the wait
-  // the open fails with ENXIO while there is none, and the writes block
-  // again once one reads.
-  const bool noWait = fifo && noReader == NoReader::Fail;
-  fd_ = ::openat(folder, name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | (noWait ? O_NONBLOCK : 0));
-  if (fd_ < 0) return errno == ENXIO && noWait ? FailWith(NoReaderReason()) : Fail(errno);
+// Written through a copy of the descriptor, so that the bytes go where the
+// stream stands.
+bool FileReplacement::OpenOwnStream(int own, const struct stat* input) {
+  fd_ = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
+  if (fd_ < 0) return Fail(errno);
+  return !IsInput(input) || FailWith(FileError::Kind::kInputIsOutput);
+}
+
+// Unless told not to, waits until a FIFO has a reader. Without the wait the
+// open fails with ENXIO while there is none, and the writes block again once
+// one reads.
+bool FileReplacement::OpenFifoOrDevice(const WalkedPath& walk, NoReader noReader, const struct stat* input) {
+  const bool noWait = S_ISFIFO(walk.end.st_mode) && noReader == NoReader::Fail;
+  fd_ = ::openat(walk.endFolder.Get(), walk.endName.c_str(),
+                 O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | (noWait ? O_NONBLOCK : 0));
+  if (fd_ < 0) return errno == ENXIO && noWait ? FailWith(FileError::Kind::kNoReader) : Fail(errno);
   if (noWait) {
     const int flags = ::fcntl(fd_, F_GETFL);
     if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) return Fail(errno);
@@ -170,8 +143,20 @@ bool FileReplacement::OpenDirect(int folder, const std::string& name, bool fifo,
   // regular file is never written into in place.
   struct stat opened {};
   if (::fstat(fd_, &opened) != 0) return Fail(errno);
-  if (!IsWrittenDirectly(opened.st_mode)) return Fail(EBUSY);
-  return !IsInput(input) || FailWith(InputIsOutputReason());
+  if (!IsWrittenInPlace(opened.st_mode)) return Fail(EBUSY);
+  return !IsInput(input) || FailWith(FileError::Kind::kInputIsOutput);
+}
+
+// Opened anew through the descriptor folder the walk opened: a regular file
+// is emptied first, as a shell's > /dev/stdout empties it.
+bool FileReplacement::ReopenStream(const WalkedPath& walk, const struct stat* input) {
+  fd_ = ::openat(walk.endFolder.Get(), walk.endName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd_ < 0) return Fail(errno);
+  if (IsInput(input)) return FailWith(FileError::Kind::kInputIsOutput);
+  struct stat opened {};
+  if (::fstat(fd_, &opened) != 0) return Fail(errno);
+  if (S_ISREG(opened.st_mode) && ::ftruncate(fd_, 0) != 0) return Fail(errno);
+  return true;
 }
 
 // Whether what is written into in place is the input: what is written would
@@ -183,35 +168,6 @@ bool FileReplacement::IsInput(const struct stat* input) const {
          !S_ISSOCK(opened.st_mode) && !::isatty(fd_);
 }
 
-// The caller's open stream (a file the shell opened, a pipe, a terminal):
-// written into through a copy of the descriptor where it is this process's
-// own and open for writing, so that the bytes go where the stream stands
-// (appended, when it was opened to append), as a shell's >&N does. Another
-// process's stream, or one open only for reading, is opened anew through
-// the descriptor folder the walk opened; a regular file is then emptied
-// first, as a shell's > /dev/stdout empties it. Without a proc file system
-// there is nothing to open it anew by.
-bool FileReplacement::OpenStream(const WalkedPath& walk, const struct stat* input) {
-  direct_ = true;
-  const int own = walk.stream.own;
-  const int flags = own >= 0 ? ::fcntl(own, F_GETFL) : -1;
-  if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
-    shared_ = true;
-    fd_ = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
-    if (fd_ < 0) return Fail(errno);
-    return !IsInput(input) || FailWith(InputIsOutputReason());
-  }
-  if (walk.stream.byName) return FailWith(NoProcStreamReason());
-  if (S_ISSOCK(walk.end.st_mode)) return FailWith(NotAFileReason());
-  fd_ = ::openat(walk.endFolder.Get(), walk.endName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd_ < 0) return Fail(errno);
-  if (IsInput(input)) return FailWith(InputIsOutputReason());
-  struct stat opened {};
-  if (::fstat(fd_, &opened) != 0) return Fail(errno);
-  if (S_ISREG(opened.st_mode) && ::ftruncate(fd_, 0) != 0) return Fail(errno);
-  return true;
-}
-
 bool FileReplacement::CreateTemporary(Temporary temporary, bool earlier) {
   // The earlier file is opened first, for the attributes the new one is to
   // keep: where it cannot be (no descriptor left, a file its user may write
@@ -221,8 +177,9 @@ bool FileReplacement::CreateTemporary(Temporary temporary, bool earlier) {
   if (earlier) {
     standing = Descriptor(::openat(folder_, name_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     struct stat now {};
-    if (!standing.IsOpen() || ::fstat(standing.Get(), &now) != 0) return FailWith(UnreadableAttributesReason(errno));
-    if (!S_ISREG(now.st_mode)) return FailWith(NotAFileReason());
+    if (!standing.IsOpen() || ::fstat(standing.Get(), &now) != 0)
+      return FailWith({FileError::Kind::kUnreadableAttributes, errno});
+    if (!S_ISREG(now.st_mode)) return FailWith(FileError::Kind::kNotAFile);
   }
   // Made for its owner alone where it is to have an earlier file's owner,
   // mode and access list: another user who opened a named one before it
@@ -232,7 +189,6 @@ bool FileReplacement::CreateTemporary(Temporary temporary, bool earlier) {
   const mode_t mode = earlier ? 0600 : 0666;
   if (temporary == Temporary::Unnamed && CanNameUnnamedFiles()) {
     fd_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-    unnamed_ = fd_ >= 0;
     // File systems without unnamed files say so in one of these ways.
     if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fail(errno);
   }
@@ -258,18 +214,18 @@ void FileReplacement::StopWhen(std::function<bool()> stopped) {
   // A write into an open file of our own returns what fits; one shared with
   // the caller's stream keeps its flags, and is written a pipe's atomic
   // amount at a time, which room reported by poll() always takes.
-  if (direct_ && !shared_ && fd_ >= 0) {
+  if ((way_ == Way::kReopenedStream || way_ == Way::kFifoOrDevice) && fd_ >= 0) {
     const int flags = ::fcntl(fd_, F_GETFL);
     if (flags >= 0) (void)::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
   }
 }
 
-// Every piece goes through the buffer, even a large one: the kernel copies
-// from one reused buffer far faster than from a large piece's many pages
-// (673 MB on the build machine: 0.15-0.2 s against 1.1-1.4 s as one piece),
-// while copying into the buffer costs a few hundredths of a second.
+// All bytes go through the buffer, a large block of them too: the
+// write-back is handed them a buffer at a time, so that a large block
+// reaches the disk while it is written rather than all at the commit's sync
+// (the README's Performance gives the times).
 bool FileReplacement::Write(std::string_view bytes) {
-  if (fd_ < 0 || !error_.empty()) return false;
+  if (fd_ < 0 || error_) return false;
   size_ += bytes.size();
   if (buffer_.capacity() == 0) buffer_.reserve(kBufferSize);
   while (!bytes.empty()) {
@@ -285,11 +241,11 @@ bool FileReplacement::Write(std::string_view bytes) {
 }
 
 bool FileReplacement::Commit(int* readBack) {
-  if (!error_.empty()) return false;
+  if (error_) return false;
   if (committed_) return true;
   if (!buffer_.empty() && !WriteAll(buffer_.data(), buffer_.size())) return false;
   std::vector<char>().swap(buffer_);
-  if (direct_) {
+  if (InPlace()) {
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0 && errno != EINTR) return Fail(errno);
     committed_ = true;
@@ -304,32 +260,30 @@ bool FileReplacement::Commit(int* readBack) {
   if (writeBackError != 0) return Fail(writeBackError);
   if (::fdatasync(fd_) != 0) return Fail(errno);
   // The last moment to give up with the earlier file in place.
-  if (stopped_ && stopped_()) return FailWith(StoppedReason());
+  if (stopped_ && stopped_()) return FailWith(FileError::Kind::kStopped);
   int kept = -1;
   if (readBack && (kept = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0)) < 0) return Fail(errno);
-  const bool placed = unnamed_ ? PlaceUnnamed() : ::close(std::exchange(fd_, -1)) == 0 && MoveOverTarget();
+  const bool placed = temporary_.empty() ? PlaceUnnamed() : ::close(std::exchange(fd_, -1)) == 0 && MoveOverTarget();
   if (!placed) {
     const int error = errno;
     if (kept >= 0) ::close(kept);
-    return error_.empty() ? Fail(error) : false;
+    return !error_ ? Fail(error) : false;
   }
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   committed_ = true;
   // And the folder, which now names the new file. A folder that cannot be
   // opened for it, or whose file system syncs folders otherwise, is left as
   // it is.
-  std::string problems = leftover_.empty() ? "" : "先前的文件未能删除，仍在 " + leftover_.native() + "（" + WithinSentence(FileErrorReason(leftoverError_)) + "）";
+  int unsynced = 0;
   const int folder = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
-    if (::fsync(folder) != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-      problems += (problems.empty() ? "" : "；") + std::string("文件夹未能同步到磁盘，断电后新文档可能丢失（") +
-                  WithinSentence(FileErrorReason(errno)) + "）";
+    if (::fsync(folder) != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) unsynced = errno;
     ::close(folder);
   }
-  if (!problems.empty()) {
+  if (!leftover_.empty() || unsynced != 0) {
     // Committed, but not as a commit should be: said as a failure that
     // tells what is in place and what was left.
-    error_ = "新文档已在 " + target_.native() + "，但" + problems + "。";
+    error_ = FileError::PlacedUnfinished(target_, leftover_, leftoverError_, unsynced);
     if (readBack) *readBack = kept;
     return false;
   }
@@ -367,18 +321,18 @@ bool FileReplacement::PlaceUnnamed() {
 bool FileReplacement::MoveOverTarget() {
   if (test_seams::exchange(folder_, temporary_.c_str(), name_.c_str()) != 0) {
     // Nothing at the path any more, or a file system that cannot swap.
-    if (const std::string reason = WhyNotReplaced(folder_, name_); !reason.empty()) return FailWith(reason);
+    if (FileError why = WhyNotReplaced(folder_, name_)) return FailWith(std::move(why));
     if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) return false;
     Forget(std::exchange(ticket_, -1));
     temporary_.clear();
     return true;
   }
-  if (const std::string reason = WhyNotReplaced(folder_, temporary_); !reason.empty()) {
+  if (FileError why = WhyNotReplaced(folder_, temporary_)) {
     // What came is not ours to remove, whatever ends the process.
     Forget(std::exchange(ticket_, -1));
     if (test_seams::exchange(folder_, temporary_.c_str(), name_.c_str()) != 0)
       temporary_.clear();  // it stays where it is now: never remove it
-    return FailWith(reason);
+    return FailWith(std::move(why));
   }
   // Now the earlier file: should it stay, the commit says where.
   if (::unlinkat(folder_, temporary_.c_str(), 0) != 0) {
@@ -393,7 +347,7 @@ bool FileReplacement::MoveOverTarget() {
 
 
 bool FileReplacement::WriteAll(const char* data, std::size_t size) {
-  if (direct_ && stopped_) return WriteWhenReady(data, size);
+  if (InPlace() && stopped_) return WriteWhenReady(data, size);
   while (size > 0) {
     const ssize_t written = ::write(fd_, data, size);
     if (written < 0) {
@@ -413,13 +367,13 @@ bool FileReplacement::WriteAll(const char* data, std::size_t size) {
 // when the caller gives up.
 bool FileReplacement::WriteWhenReady(const char* data, std::size_t size) {
   while (size > 0) {
-    if (stopped_()) return FailWith(StoppedReason());
+    if (stopped_()) return FailWith(FileError::Kind::kStopped);
     pollfd ready{fd_, POLLOUT, 0};
     const int polled = ::poll(&ready, 1, kStopLookMs);
     if (polled < 0 && errno != EINTR) return Fail(errno);
     if (polled <= 0) continue;
     // A reader gone or a device's error shows in the write's errno.
-    const ssize_t written = ::write(fd_, data, shared_ ? std::min<std::size_t>(size, PIPE_BUF) : size);
+    const ssize_t written = ::write(fd_, data, way_ == Way::kOwnStream ? std::min<std::size_t>(size, PIPE_BUF) : size);
     if (written < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       return Fail(errno);
@@ -437,11 +391,11 @@ void FileReplacement::StopWriteBack() {
   writeBack_.reset();
 }
 
-bool FileReplacement::Fail(int errorNumber) { return FailWith(FileErrorReason(errorNumber)); }
+bool FileReplacement::Fail(int errorNumber) { return FailWith(FileError::System(errorNumber)); }
 
 // Records the reason and removes the temporary file; the target is untouched.
-bool FileReplacement::FailWith(std::string reason) {
-  error_ = std::move(reason);
+bool FileReplacement::FailWith(FileError error) {
+  error_ = std::move(error);
   StopWriteBack();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

@@ -1,26 +1,11 @@
-// A file written whole or not at all. What is at the path decides how:
-// - nothing, a regular file, a symbolic link (to a regular file, or to
-//   nothing): the bytes go to a temporary file in the target's folder that
-//   takes the target's place only once every byte has been written and
-//   synced to disk; until then, and after any failure, the earlier file is
-//   untouched. The temporary file has no name until it is complete (where
-//   the file system and /proc allow; elsewhere a hidden name, removed on
-//   failure and on SIGINT, SIGTERM and SIGHUP), so even a killed run leaves
-//   nothing. A regular file keeps its permission bits and access control
-//   list, its user's extended attributes, and its owner and group where the
-//   process may give them (KeepAttributes); one the user could not write
-//   into, or whose attributes cannot be read, is refused.
-// - a symbolic link that leads through /proc/<pid>/fd (/dev/stdout,
-//   /dev/fd/N), or whose text names such a descriptor where there is no
-//   /proc: the caller's stream, written into as it comes (see OpenStream);
-//   the link stays.
-// - a FIFO or a device (also through a symbolic link): the bytes are
-//   written into it as they come; nothing is replaced.
-// - a folder (also through a symbolic link) or a socket: refused.
-// The path's links are followed one at a time (WalkPath); a FIFO, device or
-// stream that another user's link leads to is refused, and so is a regular
-// file or FIFO that another user put in a world-writable folder with the
-// sticky bit (such as /tmp).
+// A document written to a path whole or not at all, or into what the path
+// leads to as it comes. What stands at the path decides which, or refuses it
+// (DecideOutput, output_decision.h): the README's "What quillet-convert does
+// with its input and output" says what each case gets. A file that is
+// replaced gets a temporary file in its folder, made so that even a killed
+// run leaves nothing, that takes the path's place only once every byte has
+// been written and synced to disk; until then, and after any failure, the
+// earlier file is untouched.
 #pragma once
 
 #include <sys/stat.h>
@@ -34,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/files/file_error.h"
+#include "app/core/files/output_decision.h"
 #include "app/core/files/write_back.h"
 
 namespace quillet {
@@ -46,15 +33,15 @@ class FileReplacement {
   // else named; tests ask for the named one.
   enum class Temporary { Unnamed, Named };
   // What a FIFO that no program reads yet gets: a wait for a reader, as a
-  // shell's redirection does, or a failure at once (NoReaderReason), for a
+  // shell's redirection does, or a failure at once (kNoReader), for a
   // caller that must not hang.
   enum class NoReader { Wait, Fail };
 
-  // Creates the temporary file, or opens the FIFO or device. A failure shows
-  // in Error(); Write and Commit then return false. `input`, if given, is a
-  // file being read for the bytes: a stream, FIFO or device that is that
-  // file is refused (InputIsOutputReason), a regular file replaced by the
-  // new one is not.
+  // Creates the temporary file, or opens the stream, FIFO or device that the
+  // path leads to, as DecideOutput decides. A failure shows in Error(); Write
+  // and Commit then return false. `input`, if given, is a file being read for
+  // the bytes: a stream, FIFO or device that is that file is refused
+  // (kInputIsOutput), a regular file replaced by the new one is not.
   explicit FileReplacement(const std::filesystem::path& target,
                            Temporary temporary = Temporary::Unnamed, NoReader noReader = NoReader::Wait,
                            const struct stat* input = nullptr);
@@ -92,14 +79,20 @@ class FileReplacement {
   bool Placed() const { return committed_; }
   // Bytes written so far.
   std::uint64_t Size() const { return size_; }
-  // Why it failed (FileErrorReason, UTF-8); empty while all is well.
-  const std::string& Error() const { return error_; }
+  // Why it failed; none while all is well.
+  const FileError& Error() const { return error_; }
 
   static constexpr std::size_t kBufferSize = 1 << 20;
 
  private:
-  bool OpenDirect(int folder, const std::string& name, bool fifo, NoReader noReader, const struct stat* input);
-  bool OpenStream(const WalkedPath& walk, const struct stat* input);
+  using Way = OutputDecision::Way;
+  // Whether the bytes go into what is at the path as they come.
+  bool InPlace() const {
+    return way_ == Way::kOwnStream || way_ == Way::kReopenedStream || way_ == Way::kFifoOrDevice;
+  }
+  bool OpenOwnStream(int own, const struct stat* input);
+  bool ReopenStream(const WalkedPath& walk, const struct stat* input);
+  bool OpenFifoOrDevice(const WalkedPath& walk, NoReader noReader, const struct stat* input);
   bool IsInput(const struct stat* input) const;
   // `earlier`: a regular file stands at the path, whose attributes the
   // new one keeps.
@@ -110,7 +103,7 @@ class FileReplacement {
   bool PlaceUnnamed();
   bool MoveOverTarget();
   bool Fail(int errorNumber);
-  bool FailWith(std::string reason);
+  bool FailWith(FileError error);
   void RemoveTemporary();
 
   std::filesystem::path target_;
@@ -121,17 +114,15 @@ class FileReplacement {
   std::filesystem::path leftover_;   // the earlier file, where it could not be removed
   int leftoverError_ = 0;            // and why
   int ticket_ = -1;                  // the temporary name's removal on a signal
-  int fd_ = -1;
-  bool direct_ = false;   // writing into a FIFO or device
-  bool shared_ = false;   // fd_ shares its open file with a stream the process was given
+  Way way_ = Way::kRefused;
+  int fd_ = -1;  // the temporary file (unnamed while temporary_ is empty), or what is written into
   std::function<bool()> stopped_;
-  bool unnamed_ = false;  // fd_ is an unnamed temporary file
   bool committed_ = false;
   std::vector<char> buffer_;
   std::uint64_t size_ = 0;         // bytes taken by Write
   std::uint64_t written_ = 0;      // bytes written to the file
   std::unique_ptr<WriteBack> writeBack_;  // a temporary file's, on its way to disk
-  std::string error_;
+  FileError error_;
 };
 
 }  // namespace quillet

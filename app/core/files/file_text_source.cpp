@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "app/core/files/file_error_reason.h"
 #include "app/core/files/stream_path.h"
 
 namespace quillet {
+
+InputReadError::InputReadError(FileError error)
+    : std::runtime_error(FileErrorReason(error)), error_(std::move(error)) {}
 
 FileTextSource::FileTextSource(const std::filesystem::path& path, Encoding encoding,
                                std::size_t blockSize)
@@ -33,7 +37,7 @@ FileTextSource::FileTextSource(const std::filesystem::path& path, Encoding encod
   const int failure = errno;
   struct stat standing {};
   const bool socket = failure == ENXIO && ::stat(path.c_str(), &standing) == 0 && S_ISSOCK(standing.st_mode);
-  error_ = socket ? SocketReason() : FileErrorReason(failure);
+  error_ = socket ? FileError::Kind::kSocketInput : FileError::System(failure);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   ended_ = true;
@@ -88,18 +92,18 @@ ssize_t FileTextSource::ReadBlock() {
 void FileTextSource::CheckVersion() const {
   if (!versioned_) return;
   struct stat now {};
-  if (::fstat(fd_, &now) != 0) throw InputReadError(FileErrorReason(errno));
+  if (::fstat(fd_, &now) != 0) throw InputReadError(FileError::System(errno));
   // Times to the nanosecond: only where the file system keeps them coarser
   // can a write that keeps the size, within one tick, go unseen.
   if (now.st_dev != opened_.st_dev || now.st_ino != opened_.st_ino || now.st_size != opened_.st_size ||
       !SameTime(now.st_mtim, opened_.st_mtim) || !SameTime(now.st_ctim, opened_.st_ctim))
-    throw InputReadError(kInputChangedReason);
+    throw InputReadError(FileError::Kind::kInputChanged);
 }
 
 void FileTextSource::CheckUnchanged() const {
   CheckVersion();
   if (firstRead_ && firstRead_->Value() != secondRead_->Value())
-    throw InputReadError(kInputChangedReason);
+    throw InputReadError(FileError::Kind::kInputChanged);
 }
 
 bool FileTextSource::Read(std::u16string& into) {
@@ -109,7 +113,7 @@ bool FileTextSource::Read(std::u16string& into) {
     const ssize_t n = ReadBlock();
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw InputReadError(FileErrorReason(errno));
+      throw InputReadError(FileError::System(errno));
     }
     ended_ = n == 0;
     // Looked at after every block, not only at the end: a run whose output

@@ -11,6 +11,7 @@
 
 #include "app/core/engine/text_source.h"
 #include "app/core/files/document_checksum.h"
+#include "app/core/files/file_error.h"
 #include "app/core/text/codepage936.h"
 #include "app/core/text/line_breaks.h"
 #include "app/core/text/text_encoding.h"
@@ -18,15 +19,17 @@
 
 namespace quillet {
 
-// The file cannot be read on; what() is the reason (FileErrorReason, UTF-8).
+// The file cannot be read on: Error() says why (kInputChanged for a regular
+// file that changed between the first read and the last, so that no one
+// version of it was read, or chosen an encoding for), what() in words.
 class InputReadError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
-};
+  explicit InputReadError(FileError error);
+  const FileError& Error() const { return error_; }
 
-// Why a regular file's text is refused: it changed between the first read
-// and the last, so no one version of it was read (or chosen an encoding for).
-inline constexpr char kInputChangedReason[] = "输入文件在转换时被改动了，请再转换一次。";
+ private:
+  FileError error_;
+};
 
 class FileTextSource : public TextSource {
  public:
@@ -50,8 +53,8 @@ class FileTextSource : public TextSource {
   FileTextSource(const FileTextSource&) = delete;
   FileTextSource& operator=(const FileTextSource&) = delete;
 
-  // Why the file cannot be opened (FileErrorReason, UTF-8); empty when open.
-  const std::string& Error() const { return error_; }
+  // Why the file cannot be opened; none when open.
+  const FileError& Error() const { return error_; }
   // The file as opened (its device and inode tell it from others).
   const struct stat& Opened() const { return opened_; }
 
@@ -59,7 +62,7 @@ class FileTextSource : public TextSource {
   // (bad bytes become U+FFFD), line breaks CR LF. Throws InputReadError when
   // the file cannot be read on; when a regular file is not the version it
   // was when opened, looked at after every block; and, at its end, when a
-  // file read twice gave other bytes the second time (kInputChangedReason).
+  // file read twice gave other bytes the second time (kInputChanged).
   bool Read(std::u16string& into) override;
 
  private:
@@ -85,7 +88,7 @@ class FileTextSource : public TextSource {
   std::unique_ptr<DocumentChecksum> firstRead_;
   std::unique_ptr<DocumentChecksum> secondRead_;
   bool ended_ = false;
-  std::string error_;
+  FileError error_;
   TextEncoding encoding_ = TextEncoding::kCodePage936;
   std::string block_;
   std::string held_;  // bytes read while choosing

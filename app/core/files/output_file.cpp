@@ -22,14 +22,14 @@ std::u16string OutputPath(std::u16string_view outputDir, const std::filesystem::
   return path;
 }
 
-std::string WriteFileBytes(const std::filesystem::path& path, std::string_view bytes) {
+FileError WriteFileBytes(const std::filesystem::path& path, std::string_view bytes) {
   FileReplacement file(path);
   file.Write(bytes);
   file.Commit();
   return file.Error();
 }
 
-std::string WriteOutputFile(const std::filesystem::path& path, std::u16string_view outText) {
+FileError WriteOutputFile(const std::filesystem::path& path, std::u16string_view outText) {
   std::string bytes = EncodeCp936(outText);
   bytes.append("\r\n");
   return WriteFileBytes(path, bytes);
@@ -56,13 +56,13 @@ class ReplacementSink : public DocumentSink {
 
 }  // namespace
 
-std::string WriteOutputFile(const std::filesystem::path& path,
-                            const std::function<void(DocumentSink&)>& produce,
-                            ConvertedDocument* kept, FileReplacement::NoReader noReader, bool* placed,
-                            const struct stat* input, std::function<bool()> stopped) {
+FileError WriteOutputFile(const std::filesystem::path& path,
+                          const std::function<void(DocumentSink&)>& produce,
+                          ConvertedDocument* kept, FileReplacement::NoReader noReader, bool* placed,
+                          const struct stat* input, std::function<bool()> stopped) {
   if (placed) *placed = false;
   FileReplacement file(path, FileReplacement::Temporary::Unnamed, noReader, input);
-  if (!file.Error().empty()) return file.Error();
+  if (file.Error()) return file.Error();
   if (stopped) file.StopWhen(std::move(stopped));
   // A kept document is read back later: its bytes are checked then against
   // those written now.
@@ -86,7 +86,7 @@ std::string WriteOutputFile(const std::filesystem::path& path,
     if (readBack >= 0) document.TakeFile(readBack, file.Size() - 2, checksum->Value());
     *kept = readBack >= 0 ? std::move(document) : ConvertedDocument::NotKept();
   }
-  return committed ? std::string() : file.Error();
+  return committed ? FileError() : file.Error();
 }
 
 std::u16string WithCrLfLineBreaks(std::u16string_view text) {

@@ -34,9 +34,10 @@ bool IsOwnProcLink(int folder, const std::string& name) {
   return (name == "self" || name == "thread-self") && ::fstat(folder, &at) == 0 && at.st_ino == kProcRootInode;
 }
 
-// The names of a path in order; a path that ends with a slash ends with "."
-// (it must be a folder).
-std::deque<std::string> Names(std::string_view path) {
+// The names of a path in order, each to be opened in turn: ".." stays, for
+// the walk to follow from the folder it has reached, whatever link led
+// there. A path that ends with a slash ends with "." (it must be a folder).
+std::deque<std::string> NamesToFollow(std::string_view path) {
   std::deque<std::string> names;
   while (!path.empty()) {
     const std::size_t slash = path.find('/');
@@ -64,7 +65,7 @@ class Walk {
       walked_.error = ENOENT;
       return;
     }
-    std::deque<std::string> names = Names(text);
+    std::deque<std::string> names = NamesToFollow(text);
     if (!Start(text.front() == '/', walked_.folder)) return;
     if (const int error = Folders(walked_.folder, names); error != 0) {
       walked_.error = error;
@@ -88,7 +89,7 @@ class Walk {
     while (S_ISLNK(at.st_mode) && !OnProc(folder.Get())) {
       std::string target;
       if (!Link(at) || !Read(entry.Get(), target)) return Settle();
-      names = Names(target);
+      names = NamesToFollow(target);
       Named(target, names);
       if (target.front() == '/' && !Start(true, folder)) return Settle();
       if (Folders(folder, names) != 0) return Settle();
@@ -153,7 +154,7 @@ class Walk {
         continue;
       }
       if (!Read(entry.Get(), target)) return errno;
-      std::deque<std::string> linked = Names(target);
+      std::deque<std::string> linked = NamesToFollow(target);
       names.insert(names.begin(), linked.begin(), linked.end());
       Named(target, names);
       if (target.front() == '/' && !Start(true, folder)) return walked_.error;

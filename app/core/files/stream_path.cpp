@@ -25,8 +25,9 @@ bool IsNumber(std::string_view name, long* value = nullptr) {
   return true;
 }
 
-// The path's names, "." and ".." taken lexically, as the link's text gives them.
-std::vector<std::string_view> Names(std::string_view path) {
+// The path's names, "." and ".." folded lexically, as the link's text gives
+// them: ".." takes away the name before it, whatever that name is.
+std::vector<std::string_view> NamesFoldedLexically(std::string_view path) {
   std::vector<std::string_view> names;
   while (!path.empty()) {
     const std::size_t slash = path.find('/');
@@ -58,7 +59,7 @@ bool IsClosedDescriptor(int fd) {
 
 StreamPath DescriptorByName(std::string_view absolutePath) {
   if (absolutePath.empty() || absolutePath.front() != '/') return {};
-  const std::vector<std::string_view> names = Names(absolutePath);
+  const std::vector<std::string_view> names = NamesFoldedLexically(absolutePath);
   const std::size_t count = names.size();
   if (count < 3 || names[count - 2] != "fd" || DescriptorNumber(names[count - 1]) < 0) return {};
   // Only /dev/fd and the descriptor folders below /proc name descriptors:

@@ -12,6 +12,7 @@
 
 #include "app/core/engine/rtf_escapes.h"
 #include "app/core/files/converted_document.h"
+#include "app/core/files/file_error_reason.h"
 #include "app/core/files/output_file.h"
 #include "app/core/text/codepage936.h"
 #include "tests/support/test_support.h"
@@ -86,13 +87,13 @@ TEST(OutputFile, WritesTheTextAndALineEndReplacingAnEarlierFile) {
   const std::filesystem::path& dir = folder.Path();
   const auto path = dir / "pyoutput.rtf";
   std::ofstream(path) << std::string(1000, 'x');
-  ASSERT_EQ(WriteOutputFile(path, U("啊a\r\nb")), "");
+  ASSERT_EQ(FileErrorReason(WriteOutputFile(path, U("啊a\r\nb"))), "");
   EXPECT_EQ(testing::ReadFileBytes(path), "\xB0\xA1" "a\r\nb\r\n");
 
-  ASSERT_EQ(WriteOutputFile(path, u""), "");
+  ASSERT_EQ(FileErrorReason(WriteOutputFile(path, u"")), "");
   EXPECT_EQ(std::filesystem::file_size(path), 2u);
 
-  EXPECT_NE(WriteOutputFile(dir / "missing" / "pyoutput.rtf", u"x"), "");
+  EXPECT_NE(FileErrorReason(WriteOutputFile(dir / "missing" / "pyoutput.rtf", u"x")), "");
 }
 
 // The document streamed into pyoutput.rtf is the result given whole, and the
@@ -108,9 +109,9 @@ TEST(OutputFile, StreamedDocumentEqualsTheWholeResult) {
     for (OutputOption option : {OutputOption::PinyinFont, OutputOption::PhoneticField}) {
       const std::u16string whole = Convert(testing::Table(), input, option);
       ConvertedDocument kept;
-      ASSERT_EQ(WriteOutputFile(dir / "pyoutput.rtf",
+      ASSERT_EQ(FileErrorReason(WriteOutputFile(dir / "pyoutput.rtf",
                                 [&](DocumentSink& sink) { Convert(testing::Table(), input, option, sink); },
-                                &kept),
+                                &kept)),
                 "");
       EXPECT_TRUE(testing::ReadFileBytes(dir / "pyoutput.rtf") == EncodeCp936(whole) + "\r\n");
       EXPECT_TRUE(kept.Text() == whole);

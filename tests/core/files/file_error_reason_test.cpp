@@ -41,7 +41,7 @@ TEST_F(FileErrorReasonTest, FailedWritesSayWhy) {
       {"a folder where the file goes", dir_ / "folder", "这是一个文件夹，不是文件。"},
       {"a file where a folder goes", dir_ / "plain" / "pyoutput.rtf", "路径中有一部分不是文件夹。"},
   };
-  for (const Case& c : cases) EXPECT_EQ(WriteFileBytes(c.path, "some text"), c.reason) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(FileErrorReason(WriteFileBytes(c.path, "some text")), c.reason) << c.what;
 }
 
 TEST_F(FileErrorReasonTest, FileTooLarge) {
@@ -53,7 +53,7 @@ TEST_F(FileErrorReasonTest, FileTooLarge) {
   rlimit small = saved;
   small.rlim_cur = 16;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string reason = WriteFileBytes(dir_ / "big", std::string(64, 'x'));
+  const std::string reason = FileErrorReason(WriteFileBytes(dir_ / "big", std::string(64, 'x')));
   ::setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_EQ(reason, "文件太大。");
 }

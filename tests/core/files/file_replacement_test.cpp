@@ -117,7 +117,7 @@ class FileReplacementTest : public ::testing::Test {
     FileReplacement file(path);
     file.Write(bytes);
     file.Commit();
-    return file.Error();
+    return FileErrorReason(file.Error());
   }
 
   std::unique_ptr<testing::TemporaryFolder> folder_;
@@ -263,7 +263,7 @@ TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
       FileReplacement file(target_);
       EXPECT_EQ(file.Write(document), c.reason.empty());
       EXPECT_EQ(file.Commit(), c.reason.empty());
-      EXPECT_EQ(file.Error(), c.reason);
+      EXPECT_EQ(FileErrorReason(file.Error()), c.reason);
     }
     EXPECT_EQ(fs::symlink_status(target_).type(), c.after);
     EXPECT_EQ(Entries(), expected);
@@ -305,7 +305,7 @@ TEST_F(FileReplacementTest, WhatComesToThePathAndIsNoFileStays) {
         }
         const std::set<std::string> expected = Entries();
         EXPECT_FALSE(file.Commit());
-        EXPECT_EQ(file.Error(), coming == fs::file_type::fifo ? "这不是普通文件，不能替换。" : "这是一个文件夹，不是文件。");
+        EXPECT_EQ(FileErrorReason(file.Error()), coming == fs::file_type::fifo ? "这不是普通文件，不能替换。" : "这是一个文件夹，不是文件。");
         EXPECT_EQ(fs::symlink_status(target_).type(), coming);
         EXPECT_EQ(Entries(), expected);
         if (coming != fs::file_type::fifo) EXPECT_EQ(testing::ReadFileBytes(target_ / "inside.txt"), "inside");
@@ -320,7 +320,7 @@ TEST_F(FileReplacementTest, WhatComesToThePathAndIsNoFileStays) {
       WriteEarlier(dir_ / "came.rtf", "came meanwhile");
       if (link) fs::create_symlink("came.rtf", target_);
       else fs::rename(dir_ / "came.rtf", target_);
-      EXPECT_TRUE(file.Commit()) << file.Error();
+      EXPECT_TRUE(file.Commit()) << FileErrorReason(file.Error());
       EXPECT_EQ(fs::symlink_status(target_).type(), fs::file_type::regular);
       EXPECT_EQ(testing::ReadFileBytes(target_), "new document");
       const std::set<std::string> expected =
@@ -352,7 +352,7 @@ TEST_F(FileReplacementTest, FailedWriteBackFailsTheCommit) {
     ASSERT_TRUE(file.Write(std::string(FileReplacement::kBufferSize, 'y')));
     synced.get_future().wait();
     EXPECT_FALSE(file.Commit());
-    EXPECT_EQ(file.Error(), "读写磁盘时出错。");
+    EXPECT_EQ(FileErrorReason(file.Error()), "读写磁盘时出错。");
     EXPECT_EQ(testing::ReadFileBytes(target_), "earlier file");
     EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
   }
@@ -439,7 +439,7 @@ TEST_F(FileReplacementTest, FileInADeepFolderIsReplacedAgain) {
     for (const std::string document : {"first", "second"}) {
       FileReplacement file(target, temporary);
       file.Write(document);
-      EXPECT_TRUE(file.Commit()) << file.Error();
+      EXPECT_TRUE(file.Commit()) << FileErrorReason(file.Error());
       EXPECT_EQ(testing::ReadFileBytes(target), document);
       EXPECT_EQ(Entries(target.parent_path()), std::set<std::string>{"pyoutput.rtf"});
     }
@@ -450,15 +450,16 @@ TEST_F(FileReplacementTest, FileInADeepFolderIsReplacedAgain) {
 // EFBIG for real, as a full disk would fail it with ENOSPC. In a child, so
 // that the limit ends with it.
 TEST_F(FileReplacementTest, FailedWriteKeepsTheEarlierFileAndLeavesNothing) {
-  // Writes `pieces` pieces of `size` bytes and commits; says what happened.
-  auto pieces = [this](std::size_t size, int count) {
+  // Writes `count` blocks of `size` bytes and commits; says what happened.
+  auto blocks = [this](std::size_t size, int count) {
     return [this, size, count] {
       FileReplacement file(target_);
-      const std::string piece(size, 'x');
+      const std::string block(size, 'x');
       bool written = true;
-      for (int i = 0; i < count; ++i) written = file.Write(piece) && written;
+      for (int i = 0; i < count; ++i) written = file.Write(block) && written;
       std::string report = written ? "" : "write failed, ";
-      return report + (file.Commit() ? "committed " : "failed ") + file.Error();
+      const bool committed = file.Commit();
+      return report + (committed ? "committed " : "failed ") + FileErrorReason(file.Error());
     };
   };
   struct Case {
@@ -466,14 +467,14 @@ TEST_F(FileReplacementTest, FailedWriteKeepsTheEarlierFileAndLeavesNothing) {
     std::function<std::string()> write;
     const char* report;
   } cases[] = {
-      {"small pieces, failing at commit", pieces(100, 200), "failed 文件太大。"},
-      {"a piece larger than the buffer, failing within the write",
-       pieces(FileReplacement::kBufferSize + 1, 2), "write failed, failed 文件太大。"},
+      {"small blocks, failing at commit", blocks(100, 200), "failed 文件太大。"},
+      {"a block larger than the buffer, failing within the write",
+       blocks(FileReplacement::kBufferSize + 1, 2), "write failed, failed 文件太大。"},
       {"a conversion streamed into the file",
        [this] {
-         return "failed " + WriteOutputFile(target_, [](DocumentSink& sink) {
+         return "failed " + FileErrorReason(WriteOutputFile(target_, [](DocumentSink& sink) {
                   Convert(LoadedTable(), std::u16string(20000, u'中'), OutputOption::PhoneticField, sink);
-                });
+                }));
        },
        "failed 文件太大。"},
   };
@@ -526,7 +527,7 @@ TEST_F(FileReplacementTest, PathThatCannotHoldAFileIsReported) {
     FileReplacement file(c.path);
     EXPECT_FALSE(file.Write("bytes")) << c.path;
     EXPECT_FALSE(file.Commit()) << c.path;
-    EXPECT_EQ(file.Error(), c.reason) << c.path;
+    EXPECT_EQ(FileErrorReason(file.Error()), c.reason) << c.path;
   }
   EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
   EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
@@ -599,7 +600,7 @@ TEST_F(FileReplacementTest, AnotherUsersLinkLeadsNowhereButToARegularFile) {
     const ssize_t n = ::read(held, buffer, sizeof buffer);
     return n > 0 ? std::string(buffer, n) : std::string();
   };
-  const std::string refused = ForeignLinkReason();
+  const std::string refused = FileErrorReason(FileError::Kind::kForeignLink);
   struct Case {
     const char* what;
     std::function<std::string()> make;  // what the link leads to
@@ -730,9 +731,9 @@ TEST_F(FileReplacementTest, OtherUsersFileInASharedFolderIsLeftAlone) {
                                   FileReplacement::NoReader::Fail);
       replacement.Write(document);
       replacement.Commit();
-      error = replacement.Error();
+      error = FileErrorReason(replacement.Error());
     }
-    EXPECT_EQ(error, c.refused ? SharedFolderFileReason() : "");
+    EXPECT_EQ(error, c.refused ? FileErrorReason(FileError::Kind::kSharedFolderFile) : "");
     if (c.fifo) {
       char buffer[256];
       const ssize_t n = ::read(reader, buffer, sizeof buffer);
@@ -829,7 +830,7 @@ TEST_F(FileReplacementTest, AccessListAndUserAttributesAreKept) {
   for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
     FileReplacement file(target_, temporary);
     file.Write("new");
-    EXPECT_TRUE(file.Commit()) << file.Error();
+    EXPECT_TRUE(file.Commit()) << FileErrorReason(file.Error());
     EXPECT_EQ(ListText(target_), before);
     EXPECT_EQ(Note(target_), "kept");
   }
@@ -886,7 +887,7 @@ TEST_F(FileReplacementTest, EarlierFileWhoseAttributesCannotBeReadIsKept) {
   const std::string error = InChild([&] {
     return !root || (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) ? Replace(target_, "new") : "no user";
   });
-  EXPECT_EQ(error, UnreadableAttributesReason(EACCES));
+  EXPECT_EQ(error, FileErrorReason({FileError::Kind::kUnreadableAttributes, EACCES}));
   ASSERT_EQ(::chmod(target_.c_str(), 0600), 0);
   EXPECT_EQ(testing::ReadFileBytes(target_), "earlier");
   EXPECT_EQ(Note(target_), "kept");
@@ -950,7 +951,7 @@ TEST_F(FileReplacementTest, ACallerThatGivesUpEndsEveryWait) {
         file.StopWhen([&] { return !reads && full(); });
         written = file.Write(document);
         committed = file.Commit();
-        error = file.Error();
+        error = FileErrorReason(file.Error());
       }
       if (writing >= 0) ::close(writing);
       EXPECT_EQ(written && committed, reads);
@@ -976,29 +977,29 @@ TEST_F(FileReplacementTest, ACallerThatGivesUpEndsEveryWait) {
     giveUp = true;
     EXPECT_FALSE(file.Commit());
     EXPECT_FALSE(file.Placed());
-    EXPECT_EQ(file.Error(), "写入已停止。");
+    EXPECT_EQ(FileErrorReason(file.Error()), "写入已停止。");
     EXPECT_EQ(testing::ReadFileBytes(target_), "earlier file");
     EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
   }
 }
 
-// Many small pieces, an empty one and one larger than the buffer arrive in
+// Many small blocks, an empty one and one larger than the buffer arrive in
 // order, across the buffer's edges.
-TEST_F(FileReplacementTest, StreamedPiecesArriveInOrder) {
+TEST_F(FileReplacementTest, StreamedBlocksArriveInOrder) {
   for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
     WriteEarlier(target_, std::string(5'000'000, '-'));
     std::string expected;
     FileReplacement file(target_, temporary);
-    auto write = [&](const std::string& piece) {
-      expected += piece;
-      ASSERT_TRUE(file.Write(piece));
+    auto write = [&](const std::string& block) {
+      expected += block;
+      ASSERT_TRUE(file.Write(block));
     };
     for (int i = 0; i < 3000; ++i) write("line " + std::to_string(i) + std::string(i % 700, 'a' + i % 26) + "\r\n");
     write("");
     write(std::string(FileReplacement::kBufferSize + 12345, 'z'));
     write("end\r\n");
     ASSERT_TRUE(file.Commit());
-    EXPECT_EQ(file.Error(), "");
+    EXPECT_EQ(FileErrorReason(file.Error()), "");
     EXPECT_TRUE(testing::ReadFileBytes(target_) == expected);
     EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
   }

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "app/core/files/file_error_reason.h"
 #include "app/core/files/output_file.h"
 #include "app/core/text/codepage936.h"
 #include "app/core/text/text_encoding.h"
@@ -46,7 +47,7 @@ class FileTextSourceTest : public ::testing::Test {
   std::u16string ReadInBlocks(std::string_view bytes, FileTextSource::Encoding encoding, std::size_t blockSize) {
     std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     FileTextSource source(path_, encoding, blockSize);
-    EXPECT_EQ(source.Error(), "");
+    EXPECT_EQ(FileErrorReason(source.Error()), "");
     std::u16string text;
     for (std::size_t before = 0; source.Read(text); before = text.size()) EXPECT_GT(text.size(), before);
     EXPECT_FALSE(source.Read(text));
@@ -163,7 +164,7 @@ TEST(FileTextSourceChanges, AFileChangedWhileReadIsRefused) {
     const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
     FileTextSource source(path, c.encoding, 2);
-    ASSERT_EQ(source.Error(), "");
+    ASSERT_EQ(FileErrorReason(source.Error()), "");
     std::u16string text;
     for (int i = 0; i < c.readsFirst; ++i) ASSERT_TRUE(source.Read(text));
     c.change(path);
@@ -171,7 +172,7 @@ TEST(FileTextSourceChanges, AFileChangedWhileReadIsRefused) {
       source.Read(text);
       ADD_FAILURE() << "read on after the change";
     } catch (const InputReadError& error) {
-      EXPECT_STREQ(error.what(), kInputChangedReason);
+      EXPECT_EQ(error.Error().kind, FileError::Kind::kInputChanged);
     }
   }
 }
@@ -203,13 +204,13 @@ TEST(FileTextSourceChanges, AChangeThroughAnEarlierMappingIsRefused) {
     char* bytes = static_cast<char*>(mapped);
     bytes[0] = c.before[0];  // the page is written once before, and so writable
     FileTextSource source(path, FileTextSource::Encoding::kByRule, 2);
-    ASSERT_EQ(source.Error(), "");
+    ASSERT_EQ(FileErrorReason(source.Error()), "");
     c.change.copy(bytes + c.at, c.change.size());
     try {
       Drain(source);
       ADD_FAILURE() << "read to the end";
     } catch (const InputReadError& error) {
-      EXPECT_STREQ(error.what(), kInputChangedReason);
+      EXPECT_EQ(error.Error().kind, FileError::Kind::kInputChanged);
     }
     ::munmap(mapped, c.before.size());
   }
@@ -224,7 +225,7 @@ TEST(FileTextSourceChanges, TheEarlierOutputIsKept) {
   WriteFile(input, std::string(3 << 20, 'a'));
   WriteFile(output, "earlier file");
   FileTextSource source(input, FileTextSource::Encoding::kByRule);
-  ASSERT_EQ(source.Error(), "");
+  ASSERT_EQ(FileErrorReason(source.Error()), "");
   std::ofstream(input, std::ios::app | std::ios::binary) << "\xE4\xB8\xAD\xE6\x96\x87" "end";
   EXPECT_THROW(WriteOutputFile(output, [&](DocumentSink& sink) { Drain(source, [&](std::string_view text) { sink.Append(text); }); }),
                InputReadError);
@@ -236,8 +237,8 @@ TEST(FileTextSourceChanges, TheEarlierOutputIsKept) {
 }
 
 // Random texts of characters of every length, bad bytes and line breaks, cut
-// into random pieces, against the whole-text decoders.
-TEST(StreamingDecoders, PiecesGiveWhatTheWholeGives) {
+// into random blocks, against the whole-text decoders.
+TEST(StreamingDecoders, BlocksGiveWhatTheWholeGives) {
   static const std::string kUtf8Parts[] = {"a", "\r", "\n", "\xC3\xA4", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
                                            "\x80", "\xE4\xB8", "\xF0\x9F", "\xED\xA0\x80", "\xFF"};
   static const std::string kCp936Parts[] = {"a", "\r", "\n", "\xB0\xA1", "\x80", "\x81", "\xFF", "\xA1\xA4",
@@ -249,7 +250,7 @@ TEST(StreamingDecoders, PiecesGiveWhatTheWholeGives) {
     const int parts = static_cast<int>(random() % 12);
     for (int i = 0; i < parts; ++i)
       bytes += utf8 ? kUtf8Parts[random() % std::size(kUtf8Parts)] : kCp936Parts[random() % std::size(kCp936Parts)];
-    std::u16string pieces;
+    std::u16string streamed;
     Utf8Decoder utf8Decoder;
     Cp936Decoder cp936Decoder;
     CrLfLineBreaks lineBreaks;
@@ -258,14 +259,14 @@ TEST(StreamingDecoders, PiecesGiveWhatTheWholeGives) {
       const std::size_t size = random() % 4;
       const bool last = at + size >= bytes.size();
       decoded.clear();
-      const std::string_view piece = std::string_view(bytes).substr(at, size);
-      if (utf8) utf8Decoder.Decode(piece, last, decoded);
-      else cp936Decoder.Decode(piece, last, decoded);
-      lineBreaks.Append(decoded, last, pieces);
+      const std::string_view block = std::string_view(bytes).substr(at, size);
+      if (utf8) utf8Decoder.Decode(block, last, decoded);
+      else cp936Decoder.Decode(block, last, decoded);
+      lineBreaks.Append(decoded, last, streamed);
       if (last) break;
       at += size;
     }
-    EXPECT_EQ(pieces, WholeFile(bytes, utf8 ? FileTextSource::Encoding::kUtf8 : FileTextSource::Encoding::kCodePage936))
+    EXPECT_EQ(streamed, WholeFile(bytes, utf8 ? FileTextSource::Encoding::kUtf8 : FileTextSource::Encoding::kCodePage936))
         << (utf8 ? "UTF-8 " : "code page 936 ") << ::testing::PrintToString(bytes);
   }
 }
