@@ -64,12 +64,11 @@ bool EditingKey(const QKeyEvent* event) {
 
 // Whether a selection holds piece borders and no character.
 bool SelectsOnlyBorders(const QTextCursor& cursor) {
+  const int start = cursor.selectionStart();
   const int end = cursor.selectionEnd();
-  for (QTextBlock b = cursor.document()->findBlock(cursor.selectionStart()); b.isValid() && b.position() < end;
-       b = b.next()) {
-    if (b.position() > cursor.selectionStart() && !ContinuesLine(b)) return false;  // a line break
-    const int from = std::max(cursor.selectionStart(), b.position());
-    if (std::min(end, b.position() + b.length() - 1) > from) return false;
+  for (QTextBlock b = cursor.document()->findBlock(start); b.isValid() && b.position() <= end; b = b.next()) {
+    if (b.position() > start && !ContinuesLine(b)) return false;  // the line break before it
+    if (std::min(end, b.position() + b.length() - 1) > std::max(start, b.position())) return false;
   }
   return true;
 }
@@ -551,13 +550,14 @@ void RichTextBox::OfferSelection() {
 }
 
 void RichTextBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  // Where the pointer is, before the control scrolls to the word it selects.
+  const int at = cursorForPosition(event->position().toPoint()).position();
   QTextEdit::mouseDoubleClickEvent(event);
   wordClick_ = {};
   if (event->button() != Qt::LeftButton) return;
   // The word under the pointer, as the control takes it, in the user's text
   // (where the control found none, at the start of a piece, there can be one).
   const QTextCursor selected = textCursor();
-  const int at = cursorForPosition(event->position().toPoint()).position();
   if (!InPieces(document(), at)) return;
   int start = WordMove(document(), at, QTextCursor::StartOfWord);
   if (start < 0) start = at;

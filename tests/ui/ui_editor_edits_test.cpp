@@ -569,8 +569,10 @@ class Session {
     return described;
   }
 
-  // A double click somewhere, most often beside a border: the word a plain
-  // edit selects there.
+  // A double click somewhere, most often beside a border, selects a word of
+  // the user's text: the one a plain edit selects from the selection's
+  // start. (Where the pointer lands can move as the editor lays out the
+  // text meanwhile; the word keys' test checks that against a plain edit.)
   std::string WordByDoubleClick() {
     QTextCursor caret = box_.textCursor();
     caret.setPosition(Position());
@@ -579,13 +581,14 @@ class Session {
     caret.setPosition(at);
     box_.setTextCursor(caret);
     const std::string described = Described("a double click");
-    // What the plain edit's double click does at that place of the text.
-    QTextCursor plain = Plain();
-    if (plain.block().length() > 1) plain.select(QTextCursor::WordUnderCursor);
     DoubleClick(box_.viewport(), point);
+    QTextCursor plain = Plain();
+    plain.setPosition(plain.selectionStart());
+    if (plain.block().length() > 1) plain.select(QTextCursor::WordUnderCursor);
     SameSelection(plain);
     return described;
   }
+
   std::string Backspace() { return Remove(true); }
   std::string Delete() { return Remove(false); }
 
