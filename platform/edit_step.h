@@ -44,8 +44,8 @@ class EditStep {
   bool& own_;
   QTextCursor block_;
   int anchor_, position_;  // the box's selection, as it was
-  std::unique_ptr<char[]> reserve_;
   int undoSteps_;
+  std::unique_ptr<char[]> reserve_;
   bool open_ = true;
 };
 
