@@ -30,8 +30,10 @@
 #include "app/core/files/file_error_reason.h"
 #include "app/core/files/output_file.h"
 #include "app/core/text/text_encoding.h"
+#include "platform/edit_step.h"
 #include "platform/forms.h"
 #include "platform/line_pieces.h"
+#include "platform/piece_words.h"
 #include "platform/rtf_reader.h"
 
 namespace platform {
@@ -58,6 +60,17 @@ bool EditingKey(const QKeyEvent* event) {
         QKeySequence::InsertLineSeparator})
     if (event->matches(key)) return true;
   return false;
+}
+
+// Whether a selection holds piece borders and no character.
+bool SelectsOnlyBorders(const QTextCursor& cursor) {
+  const int start = cursor.selectionStart();
+  const int end = cursor.selectionEnd();
+  for (QTextBlock b = cursor.document()->findBlock(start); b.isValid() && b.position() <= end; b = b.next()) {
+    if (b.position() > start && !ContinuesLine(b)) return false;  // the line break before it
+    if (std::min(end, b.position() + b.length() - 1) > std::max(start, b.position())) return false;
+  }
+  return true;
 }
 
 // Reads at most `limit` bytes of a file. Returns 0, the errno value of the
@@ -248,9 +261,9 @@ void RichTextBox::PasteText(const QString& text) {
 void RichTextBox::InsertText(const QString& text) {
   QTextCursor cursor = textCursor();
   const OwnEdit own(ownEdit_);
-  cursor.beginEditBlock();
+  EditStep step(this, ownEdit_, RoomToLayOut(text));
   ReplaceSelection(cursor, text);
-  cursor.endEditBlock();
+  step.Close();
   setTextCursor(cursor);
   ensureCursorVisible();
 }
@@ -317,7 +330,8 @@ void RichTextBox::dropEvent(QDropEvent* event) {
     try {
       MoveSelection(at);
     } catch (const std::bad_alloc&) {
-      emit PasteRefused();
+      RefuseDrop(event);
+      return;
     }
     event->setDropAction(Qt::MoveAction);
     event->accept();
@@ -334,20 +348,29 @@ void RichTextBox::dropEvent(QDropEvent* event) {
   } catch (const std::bad_alloc&) {
   }
   if (!taken || (pasteFits_ && !pasteFits_(text.size()))) {
-    event->setDropAction(Qt::IgnoreAction);
-    event->ignore();
-    emit PasteRefused();
+    RefuseDrop(event);
     return;
   }
-  QTextCursor cursor = textCursor();
+  const QTextCursor before = textCursor();
+  QTextCursor cursor = before;
   cursor.setPosition(at);
   setTextCursor(cursor);
   try {
     InsertText(text);
   } catch (const std::bad_alloc&) {
-    emit PasteRefused();
+    // Refused as a drop too, so that a move takes nothing away where it
+    // came from; the caret stays, as when the check refuses the text.
+    setTextCursor(before);
+    RefuseDrop(event);
+    return;
   }
   event->acceptProposedAction();
+}
+
+void RichTextBox::RefuseDrop(QDropEvent* event) {
+  event->setDropAction(Qt::IgnoreAction);
+  event->ignore();
+  emit PasteRefused();
 }
 
 void RichTextBox::MoveSelection(int at) {
@@ -357,13 +380,13 @@ void RichTextBox::MoveSelection(int at) {
   const OwnEdit own(ownEdit_);
   QTextCursor target(document());
   target.setPosition(at);
-  // One undo step, each half mended as an edit of its own. In first, out
-  // after: memory running out on the way leaves the text twice, never loses
-  // it; a move takes no more room, so no check refuses it.
-  target.beginEditBlock();
+  // One undo step, each half mended as an edit of its own; memory running
+  // out on the way leaves the text as it was. A move takes no more room, so
+  // no check refuses it.
+  EditStep step(this, ownEdit_, RoomToLayOut(text));
   ReplaceSelection(target, text);
   ReplaceSelection(source, QString());
-  target.endEditBlock();
+  step.Close();
   setTextCursor(target);
   ensureCursorVisible();
 }
@@ -434,17 +457,25 @@ void RichTextBox::SetFontSize(float points) {
 }
 
 void RichTextBox::keyPressEvent(QKeyEvent* event) {
-  if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+  // Ctrl+Y redoes as Ctrl+Shift+Z does, through the control's one redo.
+  if (event->matches(QKeySequence::Redo) || event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y)) {
+    const OwnEdit own(ownEdit_);
+    redo();
+    event->accept();
+    return;
+  }
+  if (event->matches(QKeySequence::Undo)) {
     const OwnEdit own(ownEdit_);
     QTextEdit::keyPressEvent(event);
     return;
   }
-  const QTextCursor cursor = textCursor();
   if (event->matches(QKeySequence::InsertParagraphSeparator) && !isReadOnly()) {
     BreakLine();
     event->accept();
     return;
   }
+  if (TakeWordKey(event)) return;
+  const QTextCursor cursor = textCursor();
   if (!cursor.hasSelection() && !isReadOnly()) {
     if (event->matches(QKeySequence::Backspace) || event->key() == Qt::Key_Backspace) StepOverPieceBorder(true);
     if (event->matches(QKeySequence::Delete)) StepOverPieceBorder(false);
@@ -468,12 +499,100 @@ void RichTextBox::keyPressEvent(QKeyEvent* event) {
   // the rows of a paragraph and moves by whole paragraphs.
   const bool cuts = !cursor.hasSelection() && !event->text().isEmpty() &&
                     cursor.block().length() - 1 + event->text().size() > kLongestParagraph;
-  const bool group = !isReadOnly() && (EditingKey(event) || cuts);
-  QTextCursor step(document());
-  if (group) step.beginEditBlock();
-  QTextEdit::keyPressEvent(event);
-  if (group) step.endEditBlock();
+  if (!isReadOnly() && (EditingKey(event) || cuts)) {
+    EditStep step(this, ownEdit_);
+    QTextEdit::keyPressEvent(event);
+    step.Close();
+  } else {
+    QTextEdit::keyPressEvent(event);
+  }
   MoveOnPastPieceBorder(event, cursor.position());
+}
+
+bool RichTextBox::TakeWordKey(QKeyEvent* event) {
+  QTextCursor cursor = textCursor();
+  if (!InPieces(document(), cursor.position())) return false;
+  // A selection of nothing but a piece border selects nothing of the text.
+  if (cursor.hasSelection() && SelectsOnlyBorders(cursor)) cursor.clearSelection();
+  QTextCursor::MoveOperation op = QTextCursor::NoMove;
+  QTextCursor::MoveMode mode = QTextCursor::MoveAnchor;
+  bool removes = false;
+  if (event->matches(QKeySequence::MoveToNextWord)) op = QTextCursor::WordRight;
+  if (event->matches(QKeySequence::MoveToPreviousWord)) op = QTextCursor::WordLeft;
+  if (event->matches(QKeySequence::SelectNextWord)) op = QTextCursor::WordRight, mode = QTextCursor::KeepAnchor;
+  if (event->matches(QKeySequence::SelectPreviousWord)) op = QTextCursor::WordLeft, mode = QTextCursor::KeepAnchor;
+  if (!isReadOnly() && !cursor.hasSelection()) {
+    if (event->matches(QKeySequence::DeleteEndOfWord)) op = QTextCursor::NextWord, removes = true;
+    if (event->matches(QKeySequence::DeleteStartOfWord)) op = QTextCursor::PreviousWord, removes = true;
+  }
+  if (op == QTextCursor::NoMove) return false;
+  const int to = WordMove(document(), cursor.position(), op);
+  if (removes && to >= 0 && to != cursor.position()) {
+    // The word's characters selected, the control removes them as its key
+    // does a selection: one undo step, mended.
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    return false;
+  }
+  if (!removes && to >= 0) {
+    cursor.setPosition(to, mode);
+    setTextCursor(cursor);
+    OfferSelection();
+  }
+  event->accept();
+  return true;
+}
+
+void RichTextBox::OfferSelection() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (textCursor().hasSelection() && clipboard->supportsSelection())
+    clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
+}
+
+void RichTextBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  // Where the pointer is, before the control scrolls to the word it selects.
+  const int at = cursorForPosition(event->position().toPoint()).position();
+  QTextEdit::mouseDoubleClickEvent(event);
+  wordClick_ = {};
+  if (event->button() != Qt::LeftButton) return;
+  // The word under the pointer, as the control takes it, in the user's text
+  // (where the control found none, at the start of a piece, there can be one).
+  const QTextCursor selected = textCursor();
+  if (!InPieces(document(), at)) return;
+  int start = WordMove(document(), at, QTextCursor::StartOfWord);
+  if (start < 0) start = at;
+  int end = WordMove(document(), start, QTextCursor::EndOfWord);
+  if (end < 0) end = start;
+  wordClick_ = {selected.selectionStart(), selected.selectionEnd(), start, end};
+  QTextCursor word = selected;
+  word.setPosition(start);
+  word.setPosition(end, QTextCursor::KeepAnchor);
+  setTextCursor(word);
+  OfferSelection();
+}
+
+void RichTextBox::mouseMoveEvent(QMouseEvent* event) {
+  QTextEdit::mouseMoveEvent(event);
+  if (wordClick_.end == wordClick_.start || !(event->buttons() & Qt::LeftButton)) return;
+  // Dragging on after a double click, the control keeps the word it found
+  // in the piece, or grows the selection from it: the whole word is kept.
+  QTextCursor cursor = textCursor();
+  int anchor = cursor.anchor();
+  int position = cursor.position();
+  if (cursor.selectionStart() >= wordClick_.pieceStart && cursor.selectionEnd() <= wordClick_.pieceEnd) {
+    anchor = wordClick_.start;
+    position = wordClick_.end;
+  } else if (position < anchor) {
+    anchor = std::max(anchor, wordClick_.end);
+    position = std::min(position, wordClick_.start);
+  } else {
+    anchor = std::min(anchor, wordClick_.start);
+    position = std::max(position, wordClick_.end);
+  }
+  if (anchor == cursor.anchor() && position == cursor.position()) return;
+  cursor.setPosition(anchor);
+  cursor.setPosition(position, QTextCursor::KeepAnchor);
+  setTextCursor(cursor);
 }
 
 void RichTextBox::MoveOnPastPieceBorder(const QKeyEvent* event, int before) {
@@ -534,7 +653,7 @@ void RichTextBox::inputMethodEvent(QInputMethodEvent* event) {
   if (!refused) {
     try {
       const OwnEdit own(ownEdit_);
-      cursor.beginEditBlock();
+      EditStep step(this, ownEdit_, RoomToLayOut(commit));
       // What was being composed goes first, as the control clears it, before
       // a cut could leave it shown in another piece.
       QTextLayout* composed = cursor.block().layout();
@@ -548,7 +667,7 @@ void RichTextBox::inputMethodEvent(QInputMethodEvent* event) {
         cursor.setPosition(std::clamp(at + event->replacementLength(), 0, end), QTextCursor::KeepAnchor);
         ReplaceSelection(cursor, commit);
       }
-      cursor.endEditBlock();
+      step.Close();
       setTextCursor(cursor);
     } catch (const std::bad_alloc&) {
       refused = true;
@@ -582,6 +701,7 @@ void RichTextBox::StepOverPieceBorder(bool backward) {
 }
 
 void RichTextBox::mouseReleaseEvent(QMouseEvent* event) {
+  wordClick_ = {};
   // The middle button pastes the primary selection; with none, nothing happens.
   if (event->button() != Qt::MiddleButton || HasTextToPaste(QClipboard::Selection))
     QTextEdit::mouseReleaseEvent(event);

@@ -65,6 +65,8 @@ class RichTextBox : public QTextEdit {
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void insertFromMimeData(const QMimeData* source) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -85,6 +87,15 @@ class RichTextBox : public QTextEdit {
   void MoveSelection(int position);
   // A drag whose text does not fit is answered as a copy (or not at all).
   void AnswerDrag(QDragMoveEvent* event) const;
+  // A drop taken in by nothing: answered so that a move leaves its source.
+  void RefuseDrop(QDropEvent* event);
+  // A word key (Ctrl+arrows, Ctrl+Backspace, Ctrl+Delete) in a line of
+  // pieces, taken on the user's text: true when done here; a word to remove
+  // is left selected for the control.
+  bool TakeWordKey(QKeyEvent* event);
+  // The selection made here goes to the primary selection, as the
+  // control's own does.
+  void OfferSelection();
   // Enter: a line break in place of the selection.
   void BreakLine();
   // A Backspace or Delete at a piece border acts on the character beyond it.
@@ -96,6 +107,12 @@ class RichTextBox : public QTextEdit {
   std::function<bool(qsizetype)> pasteFits_;
   bool dragFits_ = true;  // the text of the drag that is over the box, as the check says
   bool ownEdit_ = false;  // the document changes by this box's own doing (or by undo)
+  // The word a double click selected, as the control found it in its piece
+  // and in the user's text; kept while the button is held.
+  struct WordClick {
+    int pieceStart = 0, pieceEnd = 0;
+    int start = 0, end = 0;
+  } wordClick_;
 };
 
 // Images addressed by position 1..n; a mask colour is not drawn.

@@ -16,7 +16,18 @@ namespace {
 constexpr int kContinuesBefore = QTextFormat::UserProperty + 1;
 constexpr int kGoesOnAfter = QTextFormat::UserProperty + 2;
 
+}  // namespace
+
+bool ContinuesLine(const QTextBlock& block) { return block.blockFormat().boolProperty(kContinuesBefore); }
+
+namespace {
+
 bool GoesOn(const QTextBlock& block) { return block.blockFormat().boolProperty(kGoesOnAfter); }
+
+// An empty paragraph with a piece border on either side: no line of the text.
+bool EmptyPiece(const QTextBlock& block) {
+  return block.length() == 1 && (ContinuesLine(block) || (block.next().isValid() && ContinuesLine(block.next())));
+}
 
 // Sets one side of a border where it differs. The changes make one undo
 // step, or join the step before them.
@@ -35,15 +46,16 @@ class BorderMarks {
     cursor_.mergeBlockFormat(mark);
   }
   // Cuts a paragraph into pieces, from its end so that the positions of the
-  // cuts still to make stay where they were.
-  void Cut(const QTextBlock& block) {
+  // cuts still to make stay where they were. Returns how many borders it
+  // made.
+  int Cut(const QTextBlock& block) {
     const QString text = block.text();
     std::vector<int> cuts;
     for (int at = kPieceUnits; at < text.size(); at += kPieceUnits) {
       if (text[at - 1].isHighSurrogate() && text[at].isLowSurrogate()) --at;
       cuts.push_back(at);
     }
-    if (cuts.empty()) return;
+    if (cuts.empty()) return 0;
     Open();
     const int start = block.position();
     const QTextBlockFormat format = block.blockFormat();
@@ -58,6 +70,24 @@ class BorderMarks {
     head.setProperty(kGoesOnAfter, true);
     cursor_.setPosition(start);
     cursor_.mergeBlockFormat(head);
+    return static_cast<int>(cuts.size());
+  }
+  // An empty piece goes into its neighbour across the border beside it (the
+  // one before it, or, at the line's start, the one after it): a border
+  // alone would show a row the text does not have. The paragraph it went
+  // into is marked as its neighbours are.
+  void Join(const QTextBlock& empty) {
+    Open();
+    const bool after = !ContinuesLine(empty);
+    const int separator = after ? empty.position() : empty.position() - 1;
+    cursor_.setPosition(separator);
+    cursor_.setPosition(separator + 1, QTextCursor::KeepAnchor);
+    cursor_.removeSelectedText();
+    const QTextBlock joined = cursor_.document()->findBlock(separator);
+    const QTextBlock before = joined.previous();
+    const QTextBlock next = joined.next();
+    Set(joined, kContinuesBefore, before.isValid() && GoesOn(before));
+    Set(joined, kGoesOnAfter, next.isValid() && ContinuesLine(next));
   }
 
  private:
@@ -74,7 +104,6 @@ class BorderMarks {
 
 }  // namespace
 
-bool ContinuesLine(const QTextBlock& block) { return block.blockFormat().boolProperty(kContinuesBefore); }
 
 QString JoinedText(const QTextDocument* document, int start, int end) {
   QString text;
@@ -112,7 +141,15 @@ void MendAfterEdit(QTextDocument* document, int start, int end, bool madeBreaks,
   const QTextBlock after = last.next();
   marks.Set(last, kGoesOnAfter, after.isValid() && ContinuesLine(after));
   // From the end: a cut moves the positions of what follows it.
-  for (auto block = tooLong.rbegin(); block != tooLong.rend(); ++block) marks.Cut(*block);
+  int cuts = 0;
+  for (auto block = tooLong.rbegin(); block != tooLong.rend(); ++block) cuts += marks.Cut(*block);
+  // Pieces the edit emptied, from the last: a join moves what follows it.
+  std::vector<int> empty;
+  for (QTextBlock block = document->findBlock(start); block.isValid() && block.position() <= end + cuts;
+       block = block.next())
+    if (EmptyPiece(block)) empty.push_back(block.position());
+  for (auto at = empty.rbegin(); at != empty.rend(); ++at)
+    if (const QTextBlock block = document->findBlock(*at); EmptyPiece(block)) marks.Join(block);
 }
 
 void ReplaceSelection(QTextCursor& cursor, const QString& text) {

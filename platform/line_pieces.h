@@ -31,10 +31,11 @@ QString JoinedText(const QTextDocument* document, int start, int end);
 // `end` (as they are now): the borders at either end keep what they were
 // (an edit that joins paragraphs may leave the format of either on the
 // result), the paragraph borders inside are line breaks when the edit made
-// them (`madeBreaks`: inserted text) and stay as they are otherwise, and
-// paragraphs that grew too long are cut into pieces. The changes join the
-// undo step before them (`joinPrevious`), or go with an edit block the
-// caller has open.
+// them (`madeBreaks`: inserted text) and stay as they are otherwise,
+// paragraphs that grew too long are cut into pieces, and a piece the edit
+// emptied goes into its neighbour, so that no row shows a border alone.
+// The changes join the undo step before them (`joinPrevious`), or go with
+// an edit block the caller has open.
 void MendAfterEdit(QTextDocument* document, int start, int end, bool madeBreaks, bool joinPrevious);
 
 // Replaces the selection of `cursor` (or inserts at it) with `text`, and

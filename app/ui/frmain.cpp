@@ -25,6 +25,7 @@
 #include "app/ui/frmhelp.h"
 #include "app/ui/mod_parameter.h"
 #include "app/ui/resources.h"
+#include "platform/close_requests.h"
 #include "platform/programs.h"
 
 namespace quillet::ui {
@@ -306,8 +307,13 @@ void Frmain::Menuhlp_Click() { ShowHelpWindow(); }
 void Frmain::MenuVell_Click() {
   if (RTB->document()->isEmpty()) return;  // the same test as an empty Text(), without a copy
   // From the first events on, until the conversion has ended, the window
-  // takes no input, and a request to close it stops the conversion.
+  // takes no input, and a request to close it stops the conversion. A close
+  // asked after the new file has taken the earlier one's place, or while
+  // the message says so, closes the window after the message: the window
+  // system's requests are watched for that too, as Qt drops those that come
+  // while a message box is open.
   std::optional<InputBlock> noInput(std::in_place);
+  const platform::CloseRequests closes(this, [this] { closeRequested_ = true; });
   closeRequested_ = false;
   working_ = true;
   platform::SetTop(Option1, kOptionHiddenTop);
@@ -355,11 +361,11 @@ void Frmain::MenuVell_Click() {
             relay.Report(values.At(units, text.size()));
           });
         }, &converted, FileReplacement::NoReader::Fail, &placed, nullptr, [this] { return closeRequested_.load(); });
-        // A close that ended a wait for the FIFO's reader, or came before the
-        // new file took the earlier one's place.
-        stopOnClose();
         haveResult = placed;
         if (haveResult) return;
+        // A close that ended a wait for the FIFO's reader, or came before the
+        // new file would have taken the earlier one's place.
+        stopOnClose();
         // The file could not be written: the result is kept in memory
         // instead, while the machine has room for it.
         try {
@@ -390,8 +396,8 @@ void Frmain::MenuVell_Click() {
     if (!outOfMemory && haveResult && !closeRequested_) OutText = std::move(converted);
   }
   noInput.reset();
-  working_ = false;
-  if (closeRequested_) {
+  if (closeRequested_ && !placed) {
+    working_ = false;
     close();  // the window goes, with no message: the user asked for that
     return;
   }
@@ -416,6 +422,8 @@ void Frmain::MenuVell_Click() {
   PB1->setVisible(false);
   MenuItem(kVellNumber)->setEnabled(true);
   Tbar->SetButtonEnabled(kVellButton, true);
+  working_ = false;
+  if (closeRequested_) close();
 }
 
 void Frmain::closeEvent(QCloseEvent* event) {

@@ -78,7 +78,8 @@ class Frmain : public QMainWindow {
 
  protected:
   // A close request while a conversion or save-as runs stops it; the window
-  // closes once it has stopped.
+  // closes once it has stopped, or, when the new file already stands in the
+  // earlier one's place, once the message that says so is closed.
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -99,7 +100,7 @@ class Frmain : public QMainWindow {
 
   std::map<int, QAction*> commandNumbers_;
   const DictionaryTable* table_ = nullptr;
-  bool working_ = false;  // a conversion or save-as runs
+  bool working_ = false;  // a conversion (until its message is closed) or save-as runs
   std::atomic<bool> closeRequested_{false};  // read on the conversion's thread
 };
 

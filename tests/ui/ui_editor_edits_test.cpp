@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/edit_step.h"
 #include "platform/forms.h"
 #include "platform/line_pieces.h"
 #include "tests/support/test_support.h"
@@ -88,14 +89,18 @@ bool IsPair(const std::u16string& text, std::size_t at) {
 }
 
 // What the editor holds against the model: its text, select-all and copy, no
-// paragraph too long, no surrogate pair cut by a piece border. Empty when
-// all is well. The caret and selection are kept.
+// paragraph too long, no empty piece (a row that is no line of the text), no
+// surrogate pair cut by a piece border. Empty when all is well. The caret
+// and selection are kept.
 std::string Check(platform::RichTextBox& box, const std::u16string& model) {
   std::string wrong = Difference(Lf(box.Text()), model);
   if (!wrong.empty()) return "Text(): " + wrong;
   for (QTextBlock b = box.document()->begin(); b.isValid(); b = b.next()) {
     if (b.length() - 1 > platform::kLongestParagraph)
       return "a paragraph of " + std::to_string(b.length() - 1) + " units at " + std::to_string(b.position());
+    const bool borderAfter = b.next().isValid() && platform::ContinuesLine(b.next());
+    if (b.length() == 1 && (platform::ContinuesLine(b) || borderAfter))
+      return "an empty piece at " + std::to_string(b.position());
     const QString text = b.text();
     const QString before = b.previous().isValid() ? b.previous().text() : QString();
     if (!text.isEmpty() && text.front().isLowSurrogate() && !before.isEmpty() && before.back().isHighSurrogate())
@@ -233,6 +238,62 @@ TEST_F(EditorEdits, AtPieceBordersKeepTheLineBreaksAsTheyAre) {
   }
 }
 
+// An edit that an exception (memory running out) leaves midway, after a
+// removal, inside a block the text control left open, or before it changed
+// anything: the text, the selection and the undo steps are as before, every
+// block is closed (the next edit is mended and reported), and a redo step
+// stays when nothing was changed.
+TEST_F(EditorEdits, AnEditLeftMidwayIsUndoneWhole) {
+  const QString start = QString(4000, u'x') + QStringLiteral("\nsecond line");
+  struct Case {
+    const char* name;
+    std::function<void(QTextCursor&)> done;  // before the exception
+    bool redoKept;
+  } cases[] = {
+      {"after a removal", [](QTextCursor& c) { c.removeSelectedText(); }, false},
+      {"inside a block left open",
+       [](QTextCursor& c) {
+         c.removeSelectedText();
+         c.beginEditBlock();
+         c.insertText(QStringLiteral("a\nb\n") + QString(5000, u'c'));
+       },
+       false},
+      {"before any change", [](QTextCursor&) {}, true},
+  };
+  for (const Case& c : cases) {
+    platform::RichTextBox box;
+    box.setPlainText(start);
+    Select(box, 4002, 4002);
+    box.PasteText(QStringLiteral("one"));
+    box.PasteText(QStringLiteral("two"));
+    PressStandardKey(&box, QKeySequence::Undo);  // a step to redo
+    Select(box, 3990, 4005);
+    const std::u16string before = box.Text();
+    const int steps = box.document()->availableUndoSteps();
+    bool own = false;
+    try {
+      platform::EditStep step(&box, own);
+      QTextCursor cursor = box.textCursor();
+      c.done(cursor);
+      throw std::bad_alloc();
+    } catch (const std::bad_alloc&) {
+    }
+    EXPECT_EQ(box.Text(), before) << c.name;
+    EXPECT_EQ(box.document()->availableUndoSteps(), steps) << c.name;
+    EXPECT_EQ(box.document()->isRedoAvailable(), c.redoKept) << c.name;
+    EXPECT_EQ(box.textCursor().anchor(), 3990) << c.name;
+    EXPECT_EQ(box.textCursor().position(), 4005) << c.name;
+    int reported = 0;
+    QObject::connect(box.document(), &QTextDocument::contentsChange, [&] { ++reported; });
+    Select(box, 3000, 3000);
+    PressKey(&box, 0, Qt::NoModifier, QString(200, u'k'));  // the first line too long: cut
+    EXPECT_GT(reported, 0) << c.name;
+    EXPECT_GT(box.document()->blockCount(), 2) << c.name;
+    PressStandardKey(&box, QKeySequence::Undo);
+    EXPECT_EQ(box.Text(), before) << c.name << ", the typing undone";
+  }
+}
+
 class Session {
  public:
   Session(Box& box, unsigned seed) : box_(box), random_(seed) {
@@ -262,21 +323,23 @@ class Session {
   void Start(const std::u16string& text) {
     model_ = text;
     loaded_ = text;
-    had_ = {text};
+    had_ = {Hash(text)};
   }
 
   // One random step; returns what it did, for the failure message.
   std::string Step() {
     wrong_.clear();
+    held_ = false;
     const std::u16string before = model_;
     const int choice = Below(100);
     if (choice < 8) return MoveCaret();
     if (choice < 18) return Undo(choice >= 14);
     std::string done = RandomEdit(choice);
-    had_.insert(model_);
+    had_.insert(Hash(model_));
     // An edit is one undo step, redone whole. Typed characters are left
     // out: the document runs them together.
-    if (wrong_.empty() && done.rfind("typing", 0) != 0 && model_ != before && Chance(25)) {
+    // A key held is a step at each press.
+    if (wrong_.empty() && done.rfind("typing", 0) != 0 && !held_ && model_ != before && Chance(25)) {
       done += ", then Ctrl+Z";
       if (!Gives(QKeySequence::Undo, before)) return done;
       if (Chance(50)) {
@@ -301,7 +364,7 @@ class Session {
       return Lf(box_.Text());
     };
     const std::u16string last = all(QKeySequence::Redo);
-    if (!had_.count(last)) return "redo all: a text the session never had";
+    if (!had_.count(Hash(last))) return "redo all: a text the session never had";
     std::string wrong = Difference(all(QKeySequence::Undo), loaded_);
     if (!wrong.empty()) return "undo all: " + wrong;
     wrong = Difference(all(QKeySequence::Redo), last);
@@ -390,15 +453,17 @@ class Session {
 
   std::string RandomEdit(int choice) {
     Select();
-    if (choice < 32) return Type();
-    if (choice < 40) return Edit("Enter", [&] { PressKey(&box_, Qt::Key_Return); }, u"\n");
-    if (choice < 49) return Backspace();
-    if (choice < 58) return Delete();
-    if (choice < 67) return Paste();
-    if (choice < 73) return Cut();
-    if (choice < 84) return MoveByDrop();
-    if (choice < 88) return DropFromElsewhere();
-    return InputMethod();
+    if (choice < 30) return Type();
+    if (choice < 36) return Edit("Enter", [&] { PressKey(&box_, Qt::Key_Return); }, u"\n");
+    if (choice < 44) return Backspace();
+    if (choice < 52) return Delete();
+    if (choice < 60) return Paste();
+    if (choice < 65) return Cut();
+    if (choice < 74) return MoveByDrop();
+    if (choice < 77) return DropFromElsewhere();
+    if (choice < 81) return InputMethod();
+    if (choice < 94) return WordKey();
+    return WordByDoubleClick();
   }
 
   std::string MoveCaret() {
@@ -420,19 +485,110 @@ class Session {
                 [&] { PressKey(&box_, 0, Qt::NoModifier, QString::fromStdU16String(text)); }, text);
   }
 
-  // Backspace or Delete: the selection goes, or the character (a pair is
-  // one) before or after the caret. A selection of nothing but a piece
-  // border goes too, and with it nothing of the text.
+  // Backspace or Delete, held or not: the selection goes, or the character
+  // (a pair is one) before or after the caret, at each press. A selection
+  // of nothing but a piece border goes too, and with it nothing of the
+  // text. Held long, the key empties pieces.
   std::string Remove(bool backward) {
     auto [from, to] = Selected();
-    const std::string described = Described(backward ? "Backspace" : "Delete");
-    const bool selected = box_.textCursor().hasSelection();
-    PressKey(&box_, backward ? Qt::Key_Backspace : Qt::Key_Delete);
-    if (!selected && backward && from > 0) from -= from >= 2 && IsPair(model_, from - 2) ? 2 : 1;
-    if (!selected && !backward && to < model_.size()) to += IsPair(model_, to) ? 2 : 1;
-    model_.erase(from, to - from);
+    const int presses = Chance(85) ? 1 : Chance(95) ? 2 + Below(20) : ThroughPiece(backward);
+    const std::string described =
+        Described((backward ? "Backspace" : "Delete") + (presses > 1 ? " x" + std::to_string(presses) : ""));
+    bool selected = box_.textCursor().hasSelection();
+    for (int i = 0; i < presses; ++i) {
+      PressKey(&box_, backward ? Qt::Key_Backspace : Qt::Key_Delete);
+      if (!selected && backward && from > 0) from -= from >= 2 && IsPair(model_, from - 2) ? 2 : 1;
+      if (!selected && !backward && to < model_.size()) to += IsPair(model_, to) ? 2 : 1;
+      model_.erase(from, to - from);
+      had_.insert(Hash(model_));
+      to = from;
+      selected = false;
+    }
+    held_ = presses > 1;
     return described;
   }
+
+  // Presses enough to remove the rest of the caret's piece and a little
+  // more (up to a whole piece of 2,048 units).
+  int ThroughPiece(bool backward) {
+    const QTextCursor cursor = box_.textCursor();
+    const QTextBlock block = cursor.block();
+    const int rest = backward ? cursor.position() - block.position()
+                              : block.position() + block.length() - 1 - cursor.position();
+    return rest + 1 + Below(4);
+  }
+
+  // The model's text without pieces, selected as the box is in the user's
+  // terms: what a plain edit holds.
+  QTextCursor Plain() {
+    plain_.setPlainText(QString::fromStdU16String(model_));
+    const QTextCursor cursor = box_.textCursor();
+    QTextCursor plain(&plain_);
+    plain.setPosition(static_cast<int>(UserAt(box_.document(), cursor.anchor())));
+    plain.setPosition(static_cast<int>(UserAt(box_.document(), cursor.position())), QTextCursor::KeepAnchor);
+    return plain;
+  }
+
+  // Whether the box's selection, in the user's terms, is the plain edit's.
+  void SameSelection(const QTextCursor& plain) {
+    const QTextCursor cursor = box_.textCursor();
+    const std::size_t anchor = UserAt(box_.document(), cursor.anchor());
+    const std::size_t position = UserAt(box_.document(), cursor.position());
+    if (anchor != static_cast<std::size_t>(plain.anchor()) || position != static_cast<std::size_t>(plain.position()))
+      wrong_ = "selection " + std::to_string(anchor) + ".." + std::to_string(position) + " where a plain edit has " +
+               std::to_string(plain.anchor()) + ".." + std::to_string(plain.position());
+  }
+
+  // A word key: the box gives the text, caret and selection that the plain
+  // edit's text control gives (as it moves and removes with a cursor).
+  std::string WordKey() {
+    static const struct {
+      QKeyCombination key;
+      QTextCursor::MoveOperation op;
+      bool removes;
+    } keys[] = {
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_Backspace), QTextCursor::PreviousWord, true},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_Delete), QTextCursor::NextWord, true},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_Left), QTextCursor::WordLeft, false},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_Right), QTextCursor::WordRight, false},
+        {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Left), QTextCursor::WordLeft, false},
+        {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Right), QTextCursor::WordRight, false}};
+    const auto& key = keys[Below(static_cast<int>(std::size(keys)))];
+    const std::string described = Described(QKeySequence(key.key).toString().toStdString());
+    QTextCursor plain = Plain();
+    PressKey(&box_, key.key.key(), key.key.keyboardModifiers());
+    if (key.removes) {
+      if (!plain.hasSelection()) plain.movePosition(key.op, QTextCursor::KeepAnchor);
+      plain.removeSelectedText();
+      model_ = plain_.toPlainText().toStdU16String();
+    } else {
+      const bool select = key.key.keyboardModifiers() & Qt::ShiftModifier;
+      plain.movePosition(key.op, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    }
+    SameSelection(plain);
+    return described;
+  }
+
+  // A double click somewhere, most often beside a border, selects a word of
+  // the user's text: the one a plain edit selects from the selection's
+  // start. (Where the pointer lands can move as the editor lays out the
+  // text meanwhile; the word keys' test checks that against a plain edit.)
+  std::string WordByDoubleClick() {
+    QTextCursor caret = box_.textCursor();
+    caret.setPosition(Position());
+    box_.setTextCursor(caret);  // scrolled into view
+    const auto [point, at] = PointOf(box_, caret.position());
+    caret.setPosition(at);
+    box_.setTextCursor(caret);
+    const std::string described = Described("a double click");
+    DoubleClick(box_.viewport(), point);
+    QTextCursor plain = Plain();
+    plain.setPosition(plain.selectionStart());
+    if (plain.block().length() > 1) plain.select(QTextCursor::WordUnderCursor);
+    SameSelection(plain);
+    return described;
+  }
+
   std::string Backspace() { return Remove(true); }
   std::string Delete() { return Remove(false); }
 
@@ -535,12 +691,15 @@ class Session {
                 commit);
   }
 
-  // Ctrl+Z or redo: the text is one the session had.
+  // Ctrl+Z, or redo by Ctrl+Shift+Z or Ctrl+Y: the text is one the session
+  // had.
   std::string Undo(bool redo) {
-    PressStandardKey(&box_, redo ? QKeySequence::Redo : QKeySequence::Undo);
+    const bool y = redo && Chance(50);
+    if (y) PressKey(&box_, Qt::Key_Y, Qt::ControlModifier);
+    else PressStandardKey(&box_, redo ? QKeySequence::Redo : QKeySequence::Undo);
     model_ = Lf(box_.Text());
-    if (!had_.count(model_)) wrong_ = "a text the session never had";
-    return redo ? "redo" : "Ctrl+Z";
+    if (!had_.count(Hash(model_))) wrong_ = "a text the session never had";
+    return y ? "Ctrl+Y" : redo ? "Ctrl+Shift+Z" : "Ctrl+Z";
   }
 
   // Whether Ctrl+Z or redo gives `text`.
@@ -551,10 +710,13 @@ class Session {
   }
 
   Box& box_;
+  QTextDocument plain_;
   std::mt19937 random_;
   std::u16string model_;
   std::u16string loaded_;
-  std::set<std::u16string> had_;  // every text the session had
+  static std::size_t Hash(const std::u16string& text) { return std::hash<std::u16string>()(text); }
+  std::set<std::size_t> had_;  // every text the session had, by its hash
+  bool held_ = false;          // the last edit was a key held
   std::string wrong_;
 };
 

@@ -1,6 +1,8 @@
 // The editor's keys: the caret keys move by the rows of a paragraph that
-// wraps, as a plain text edit showing the same paragraphs does, and a typed
-// character that makes a paragraph too long is one undo step with the cut.
+// wraps, as a plain text edit showing the same paragraphs does; the word
+// keys and a double click act on the user's text as a plain edit holding it
+// without pieces does; a typed character that makes a paragraph too long is
+// one undo step with the cut; an emptied piece leaves no row; Ctrl+Y redoes.
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/files/output_file.h"
 #include "platform/controls.h"
 #include "platform/line_pieces.h"
 #include "tests/support/test_support.h"
@@ -148,6 +151,199 @@ TEST_F(EditorKeys, ATypedCharacterThatMakesAParagraphTooLongIsOneUndoStep) {
         EXPECT_LE(b.length() - 1, full) << c.name << ", Ctrl+Z " << i + 1;
     }
     EXPECT_FALSE(box.document()->isUndoAvailable()) << c.name;
+  }
+}
+
+// A line of "abcdefgh " over and over after `first`, long enough for three
+// pieces.
+std::u16string WordLine(const std::u16string& first) {
+  std::u16string line = first;
+  for (int i = 0; i < 700; ++i) line += u"abcdefgh ";
+  return line;
+}
+
+// The position of the user's `offset` in a box's document: before its
+// character, in the piece that holds it (`earlier`: at a border, the end of
+// the piece before it).
+int DocumentPosition(const QTextEdit& box, int offset, bool earlier = false) {
+  for (QTextBlock b = box.document()->begin(); b.isValid(); b = b.next()) {
+    const int length = b.length() - 1;
+    if (offset < length || (earlier && offset == length) || !b.next().isValid()) return b.position() + offset;
+    offset -= platform::ContinuesLine(b.next()) ? length : length + 1;
+  }
+  return 0;
+}
+
+// The first piece border falls inside a word, at a word's start and at a
+// word's end; each word key, pressed at the border (from either side), just
+// before and just after it, gives the text, caret and selection a plain
+// edit holding the line whole gives.
+TEST_F(EditorKeys, WordKeysActOnTheUsersTextAsAPlainEditDoes) {
+  const struct {
+    const char* name;
+    std::u16string text;
+  } lines[] = {{"inside a word", WordLine(u"")}, {"at a word's start", WordLine(u"xxxx ")},
+               {"at a word's end", WordLine(u"xxxxx ")}};
+  const struct {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+  } keys[] = {{"Ctrl+Backspace", Qt::Key_Backspace, Qt::ControlModifier},
+              {"Ctrl+Delete", Qt::Key_Delete, Qt::ControlModifier},
+              {"Ctrl+Left", Qt::Key_Left, Qt::ControlModifier},
+              {"Ctrl+Right", Qt::Key_Right, Qt::ControlModifier},
+              {"Ctrl+Shift+Left", Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier},
+              {"Ctrl+Shift+Right", Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier}};
+  const int border = platform::kPieceUnits;
+  const struct {
+    const char* name;
+    int offset;
+    bool earlier;
+  } carets[] = {{"just before", border - 1, false}, {"at the end of the piece before", border, true},
+                {"at the start of the piece after", border, false}, {"just after", border + 1, false}};
+  for (const auto& line : lines) {
+    for (const auto& key : keys) {
+      for (const auto& caret : carets) {
+        const std::string name = std::string(line.name) + ", " + key.name + " " + caret.name;
+        platform::RichTextBox box;
+        QTextEdit plain;
+        box.setPlainText(QString::fromStdU16String(line.text));
+        plain.setPlainText(QString::fromStdU16String(line.text));
+        ASSERT_EQ(box.document()->firstBlock().length() - 1, border) << name;
+        CaretAt(box, DocumentPosition(box, caret.offset, caret.earlier));
+        CaretAt(plain, caret.offset);
+        PressKey(&box, key.key, key.modifiers);
+        PressKey(&plain, key.key, key.modifiers);
+        EXPECT_EQ(QString::fromStdU16String(box.Text()), plain.toPlainText()) << name;
+        EXPECT_EQ(UserPosition(box, box.textCursor().position()), plain.textCursor().position()) << name;
+        EXPECT_EQ(UserPosition(box, box.textCursor().anchor()), plain.textCursor().anchor()) << name;
+        // Nothing removed, no undo step.
+        EXPECT_EQ(box.document()->isUndoAvailable(), plain.document()->isUndoAvailable()) << name;
+      }
+    }
+  }
+}
+
+// A double click just before, on and just after the border selects the word
+// a plain edit selects there.
+TEST_F(EditorKeys, ADoubleClickSelectsTheWordAcrossAPieceBorder) {
+  const auto pointOf = [](QTextEdit& edit, int position) {
+    CaretAt(edit, position);  // scrolled into view
+    return edit.cursorRect().center();
+  };
+  for (const std::u16string& text : {WordLine(u""), WordLine(u"xxxx "), WordLine(u"xxxxx ")}) {
+    for (const int offset : {platform::kPieceUnits - 2, platform::kPieceUnits - 1, platform::kPieceUnits,
+                             platform::kPieceUnits + 1}) {
+      // New edits for each click: a click soon after a double click would
+      // be a triple click.
+      platform::RichTextBox box;
+      QTextEdit plain;
+      for (QTextEdit* edit : {static_cast<QTextEdit*>(&box), &plain}) {
+        edit->resize(400, 300);
+        edit->show();
+        edit->setPlainText(QString::fromStdU16String(text));
+      }
+      plain.setFont(box.font());
+      const int position = DocumentPosition(box, offset);
+      const QPoint boxPoint = pointOf(box, position);
+      ASSERT_EQ(box.cursorForPosition(boxPoint).position(), position);
+      DoubleClick(box.viewport(), boxPoint);
+      DoubleClick(plain.viewport(), pointOf(plain, offset));
+      const std::string name = S(text.substr(0, 6)) + " at " + std::to_string(offset);
+      EXPECT_TRUE(plain.textCursor().hasSelection()) << name;
+      EXPECT_EQ(UserPosition(box, box.textCursor().anchor()), plain.textCursor().anchor()) << name;
+      EXPECT_EQ(UserPosition(box, box.textCursor().position()), plain.textCursor().position()) << name;
+    }
+  }
+}
+
+// Ctrl+Y and Ctrl+Shift+Z are the same redo: each brings back the step
+// undone last, a cut into pieces with it.
+TEST_F(EditorKeys, CtrlYRedoesAsCtrlShiftZDoes) {
+  const std::u16string start(4000, u'中');
+  for (const QKeyCombination redo : {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z),
+                                     QKeyCombination(Qt::ControlModifier, Qt::Key_Y)}) {
+    const std::string name = QKeySequence(redo).toString().toStdString();
+    platform::RichTextBox box;
+    box.setPlainText(QString::fromStdU16String(start));
+    CaretAt(box, 10);
+    box.PasteText(QString(200, u'a'));
+    box.PasteText(QStringLiteral("b"));
+    const std::u16string one = start.substr(0, 10) + std::u16string(200, u'a') + start.substr(10);
+    const std::u16string two = one.substr(0, 210) + u"b" + one.substr(210);
+    ASSERT_EQ(box.Text(), two) << name;
+    PressKey(&box, Qt::Key_Z, Qt::ControlModifier);
+    PressKey(&box, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(box.Text(), start) << name;
+    const std::u16string redone[] = {one, two, two};
+    for (const std::u16string& text : redone) {
+      PressKey(&box, redo.key(), redo.keyboardModifiers());
+      EXPECT_TRUE(box.Text() == text) << name << ": " << box.Text().size() << " units";
+    }
+    EXPECT_GT(box.document()->blockCount(), 1) << name << ": cut into pieces again";
+  }
+}
+
+// Whether a paragraph is a piece with nothing in it: a border alone on a row.
+bool EmptyPiece(const QTextBlock& b) {
+  return b.length() == 1 && (platform::ContinuesLine(b) || (b.next().isValid() && platform::ContinuesLine(b.next())));
+}
+
+// A piece emptied by Delete or Backspace goes: the rows shown are the text's
+// own, Right moves by one character at every press and Down by one row;
+// undo brings the piece back.
+TEST_F(EditorKeys, AnEmptiedPieceLeavesNoRowBehind) {
+  std::u16string letters;
+  for (int i = 0; i < 7000; ++i) letters += static_cast<char16_t>(u'a' + i % 26);
+  const std::u16string text = u"begin\n" + letters + u"\nend";
+  const int lineStart = 6;
+  const struct {
+    const char* name;
+    int caret;
+    int key;
+    int presses;
+    std::u16string expected;
+  } cases[] = {
+      {"Delete held at the line's start", lineStart, Qt::Key_Delete, 2100, u"begin\n" + letters.substr(2100) + u"\nend"},
+      {"Backspace through the second piece", lineStart + 4096 + 1, Qt::Key_Backspace, 2048,
+       u"begin\n" + letters.substr(0, 2048) + letters.substr(4096) + u"\nend"},
+      {"Backspace through the last piece", lineStart + 7000 + 3, Qt::Key_Backspace, 7000 - 6144,
+       u"begin\n" + letters.substr(0, 6144) + u"\nend"},
+      {"Delete through the second piece", lineStart + 2048 + 1, Qt::Key_Delete, 2048,
+       u"begin\n" + letters.substr(0, 2048) + letters.substr(4096) + u"\nend"},
+  };
+  for (const auto& c : cases) {
+    platform::RichTextBox box;
+    box.resize(400, 300);
+    box.show();
+    box.setPlainText(QString::fromStdU16String(text));
+    const int blocks = box.document()->blockCount();
+    ASSERT_EQ(blocks, 6);  // begin, four pieces, end
+    CaretAt(box, c.caret);
+    for (int i = 0; i < c.presses; ++i) PressKey(&box, c.key);
+    EXPECT_EQ(box.Text(), WithCrLfLineBreaks(c.expected)) << c.name;
+    for (QTextBlock b = box.document()->begin(); b.isValid(); b = b.next())
+      EXPECT_FALSE(EmptyPiece(b)) << c.name << ": an empty piece at " << b.position();
+    // Right over each piece border, a character at every press.
+    for (QTextBlock b = box.document()->begin(); b.isValid(); b = b.next()) {
+      if (!platform::ContinuesLine(b)) continue;
+      const int from = UserPosition(box, b.position()) - 3;
+      CaretAt(box, DocumentPosition(box, from));
+      for (int i = 1; i <= 6; ++i) {
+        PressKey(&box, Qt::Key_Right);
+        EXPECT_EQ(UserPosition(box, box.textCursor().position()), from + i) << c.name << ", Right from " << from;
+      }
+    }
+    // Down from the line's first row to "end", never onto an empty row.
+    CaretAt(box, lineStart);
+    for (int i = 0; i < 1000 && box.textCursor().block() != box.document()->lastBlock(); ++i) {
+      PressKey(&box, Qt::Key_Down);
+      EXPECT_GT(box.textCursor().block().length(), 1) << c.name << ": Down x" << i + 1;
+    }
+    EXPECT_EQ(box.textCursor().block(), box.document()->lastBlock()) << c.name;
+    while (box.document()->isUndoAvailable()) PressKey(&box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(box.Text(), WithCrLfLineBreaks(text)) << c.name << ", undone";
+    EXPECT_EQ(box.document()->blockCount(), blocks) << c.name << ", undone";
   }
 }
 

@@ -17,8 +17,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <atomic>
+#include <xcb/xcb.h>
 #include <chrono>
 #include <thread>
 
@@ -304,6 +310,85 @@ TEST_F(MainWindow, CloseDuringAConversionStopsItAndCloses) {
     EXPECT_LT(highest, 168000);
     if (moment == Moment::AfterTheLastStep) EXPECT_TRUE(syncHeld);
   }
+}
+
+// Posts a close to the window, as the window system hands it over, right
+// after the new document has taken the earlier file's place, and waits until
+// the window has handled it.
+QPointer<Frmain> closedWindow;
+const test_seams::Exchange systemExchange = test_seams::exchange;
+int ExchangeThenClose(int folder, const char* from, const char* to) {
+  const int swapped = systemExchange(folder, from, to);
+  closeHandled = false;
+  QCoreApplication::postEvent(closedWindow->windowHandle(), new QCloseEvent);
+  QMetaObject::invokeMethod(closedWindow, [] { closeHandled = true; }, Qt::QueuedConnection);
+  for (int i = 0; i < 1000 && !closeHandled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return swapped;
+}
+
+// A close that comes once the new pyoutput.rtf stands in the earlier one's
+// place is acted on after the message that says so.
+TEST_F(MainWindow, CloseAfterTheNewFileIsInPlaceClosesAfterTheMessage) {
+  WriteBytes(InFolder("in.txt"), Cp936("begin我们是中国人end"));
+  QPointer<Frmain> w = OpenMainWindow();
+  dialogs.openAnswers.push_back(InFolder("in.txt"));
+  w->MenuOpen_Click();
+  WriteBytes(InFolder("pyoutput.rtf"), "earlier");
+  closedWindow = w;
+  test_seams::exchange = ExchangeThenClose;
+  bool openDuringMessage = false;
+  dialogs.onMessage = [&](const ShownMessage&) { openDuringMessage = !w.isNull() && w->isVisible(); };
+  w->MenuVell_Click();
+  test_seams::exchange = systemExchange;
+  Settle();
+  EXPECT_TRUE(closeHandled);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("替换结束。文件保存在")));
+  EXPECT_TRUE(openDuringMessage);
+  EXPECT_TRUE(w.isNull());
+  EXPECT_NE(ReadBytes(InFolder("pyoutput.rtf")), "earlier");
+}
+
+// On an X display: the window manager's request to close the window while
+// 替换's message is up, which Qt drops for a window that a modal message box
+// blocks, closes the window after the message.
+TEST_F(MainWindow, WindowSystemCloseDuringTheMessageIsActedOnAfterIt) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11->connection();
+  const auto atom = [&](const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : 0;
+    std::free(reply);
+    return value;
+  };
+  WriteBytes(InFolder("in.txt"), Cp936("begin我们是中国人end"));
+  QPointer<Frmain> w = OpenMainWindow();
+  dialogs.openAnswers.push_back(InFolder("in.txt"));
+  w->MenuOpen_Click();
+  // The message box as the program shows it, modal; while it is open the
+  // close comes as a window manager sends it, and the box is answered.
+  dialogs.onMessage = [&](const ShownMessage& shown) {
+    QMessageBox box(QMessageBox::Information, shown.title, shown.text, QMessageBox::Ok);
+    QTimer::singleShot(200, [&] {
+      xcb_client_message_event_t close{};
+      close.response_type = XCB_CLIENT_MESSAGE;
+      close.format = 32;
+      close.window = static_cast<xcb_window_t>(w->winId());
+      close.type = atom("WM_PROTOCOLS");
+      close.data.data32[0] = atom("WM_DELETE_WINDOW");
+      close.data.data32[1] = XCB_CURRENT_TIME;
+      xcb_send_event(connection, 0, close.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+      xcb_flush(connection);
+    });
+    QTimer::singleShot(1200, &box, [&] { box.accept(); });
+    box.exec();
+  };
+  w->MenuVell_Click();
+  Settle();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_TRUE(w.isNull());
 }
 
 // A FIFO whose reader opened it and reads nothing, as pyoutput.rtf or as the

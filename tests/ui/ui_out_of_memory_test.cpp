@@ -1,6 +1,7 @@
 // Memory running out in any step of a command that allocates in proportion
 // to the text: the command ends in a message, and the editor's text, the
-// converted result and the earlier files stay. Each step runs in a child
+// converted result and the earlier files stay; an edit of the editor that
+// memory runs out in leaves the text and its undo steps as they were. Each step runs in a child
 // process whose address space may grow only a little beyond what it uses,
 // from very little room (where even small allocations fail) to enough.
 #include <malloc.h>
@@ -12,7 +13,10 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QInputMethodEvent>
 #include <QMimeData>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -22,7 +26,9 @@
 #include "app/core/test_seams.h"
 #include "app/ui/frmain.h"
 #include "app/ui/mod_parameter.h"
+#include "platform/controls.h"
 #include "platform/forms.h"
+#include "platform/line_pieces.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -309,6 +315,159 @@ TEST_F(OutOfMemory, EveryWayOfPastingIntoTheEditor) {
                      return Messages() + (now == u"short" ? "editor kept" : now.size() > 400000 ? "pasted" : "changed");
                    },
                    "pasted", "内存不足，剪贴板中的文本未能粘贴。|editor kept");
+  }
+}
+
+// The editor with no check of memory, so that every text goes in and memory
+// runs out inside the edit; a drop is said to be of text dragged within it
+// when the test says so.
+class Editor : public platform::RichTextBox {
+ public:
+  bool draggedFromHere = false;
+
+ protected:
+  bool DraggedFromHere(const QDropEvent&) const override { return draggedFromHere; }
+};
+
+// The user's text, pieces joined, with LF line breaks.
+QString UsersText(const QTextEdit& box) {
+  return platform::JoinedText(box.document(), 0, box.document()->characterCount() - 1);
+}
+
+void Select(QTextEdit& box, int anchor, int position) {
+  QTextCursor cursor = box.textCursor();
+  cursor.setPosition(anchor);
+  cursor.setPosition(position, QTextCursor::KeepAnchor);
+  box.setTextCursor(cursor);
+}
+
+// Ten characters typed at the end of the editor's first line (4,090 units),
+// then three Ctrl+Z: the first line after each.
+std::vector<QString> TypedAndUndone(QTextEdit& box, int* reported = nullptr) {
+  QMetaObject::Connection counting;
+  if (reported)
+    counting = QObject::connect(box.document(), &QTextDocument::contentsChange, [reported] { ++*reported; });
+  Select(box, 4090, 4090);
+  for (int i = 0; i < 10; ++i) PressKey(&box, 0, Qt::NoModifier, QStringLiteral("k"));
+  QObject::disconnect(counting);
+  std::vector<QString> lines;
+  for (int i = 0; i < 3; ++i) {
+    PressKey(&box, Qt::Key_Z, Qt::ControlModifier);
+    lines.push_back(UsersText(box).section(u'\n', 0, 0));
+  }
+  return lines;
+}
+
+// A paste, a drop from another program proposed as a move, an input
+// method's commit and a move within the editor, each of a text that memory
+// may not hold, under every room: either done, or refused with the text,
+// the undo steps and the selection as they were and a drop answered as
+// refused, so that its source keeps the text. Either way the edits after it
+// are mended and reported, and undone one step at a time.
+TEST_F(OutOfMemory, AnEditThatMemoryRunsOutInLeavesTheEditorWhole) {
+  QString lines;
+  for (int i = 0; i < 2000; ++i) lines += QStringLiteral("\n我们是中国人");
+  const QString start = QString(4090, u'x') + lines;
+  // 1 Mi units in lines of 128: laid out, 68 MiB (RoomToLayOut).
+  QString big;
+  while (big.size() < (1 << 20)) big += QString(127, u'银') + u'\n';
+  const QString bigLines = QString(big).replace(u'银', u'行');
+  const int second = 4091;  // the second line's start
+  const std::vector<QString> undone = [&] {
+    Editor reference;
+    reference.setPlainText(start);
+    return TypedAndUndone(reference);
+  }();
+  struct Way {
+    const char* name;
+    QString text;  // the editor's text before
+    std::function<void(Editor&)> select;
+    std::function<void(Editor&, QDropEvent**, const QString& selected)> edit;
+    qsizetype added;  // units of the user's text the edit adds when done
+  };
+  const auto drop = [](Editor& box, QDropEvent** answer, int position, const QString& text) {
+    QTextCursor at(box.document());
+    at.setPosition(position);
+    const QPoint point = box.cursorRect(at).center();
+    static QMimeData data;
+    data.setText(text);
+    QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(box.viewport(), &enter);
+    *answer = new QDropEvent(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    (*answer)->setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(box.viewport(), *answer);
+  };
+  const Way ways[] = {
+      {"a paste over a selection", start, [&](Editor& box) { Select(box, second + 2, second + 40); },
+       [&](Editor& box, QDropEvent**, const QString&) { box.PasteText(big); }, big.size() - 38},
+      {"a drop from another program proposed as a move", start, [&](Editor& box) { Select(box, second + 2, second + 2); },
+       [&](Editor& box, QDropEvent** answer, const QString&) { drop(box, answer, second + 5, big); }, big.size()},
+      {"an input method's commit over a selection", start, [&](Editor& box) { Select(box, second + 2, second + 40); },
+       [&](Editor& box, QDropEvent**, const QString&) {
+         QInputMethodEvent commit;
+         commit.setCommitString(big);
+         QCoreApplication::sendEvent(&box, &commit);
+       },
+       big.size() - 38},
+      {"a move within the editor", start + u'\n' + bigLines,
+       [&](Editor& box) { Select(box, second + 100, box.document()->characterCount() - 10); },
+       [&](Editor& box, QDropEvent** answer, const QString& selected) {
+         box.draggedFromHere = true;
+         drop(box, answer, second + 5, selected);
+       },
+       0},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    Editor box;
+    box.setPlainText(way.text);
+    // Laid out, for the drop points; hidden again, as a child cannot paint.
+    box.resize(480, 360);
+    box.show();
+    Settle();
+    box.hide();
+    way.select(box);
+    const QString selected = box.SelText();
+    const QString before = UsersText(box);
+    const int steps = box.document()->availableUndoSteps();
+    const int anchor = box.textCursor().anchor();
+    const int position = box.textCursor().position();
+    QDropEvent* answer = nullptr;
+    int refused = 0;
+    QObject::connect(&box, &platform::RichTextBox::PasteRefused, [&] { ++refused; });
+    const auto report = [&] {
+      std::string said = refused ? "refused, " : "done, ";
+      if (answer) {
+        const bool refusedDrop = answer->dropAction() == Qt::IgnoreAction && !answer->isAccepted();
+        said += refusedDrop ? "refused as a drop, " : "taken as a drop, ";
+      }
+      const QString now = UsersText(box);
+      if (refused) {
+        const bool kept = now == before && box.document()->availableUndoSteps() == steps &&
+                          !box.document()->isRedoAvailable() && box.textCursor().anchor() == anchor &&
+                          box.textCursor().position() == position;
+        said += kept ? "kept, " : "changed, ";
+      } else if (now.size() != before.size() + way.added) {
+        said += "a text of " + std::to_string(now.size()) + " units, ";
+      }
+      int reported = 0;
+      const std::vector<QString> lines = TypedAndUndone(box, &reported);
+      bool mended = reported > 0;
+      for (QTextBlock b = box.document()->begin(); b.isValid(); b = b.next())
+        mended = mended && b.length() - 1 <= platform::kLongestParagraph;
+      said += mended ? "typing mended, " : "typing not mended, ";
+      said += lines == undone ? "undone a step at a time" : "undone otherwise";
+      return said;
+    };
+    const std::string answered = std::string(way.name).find("drop") != std::string::npos ||
+                                         std::string(way.name).find("move") != std::string::npos
+                                     ? "as a drop, "
+                                     : "";
+    const std::string tail = "typing mended, undone a step at a time";
+    ExpectEndsWell([&] { way.edit(box, &answer, selected); }, report,
+                   "done, " + (answered.empty() ? "" : "taken " + answered) + tail,
+                   "refused, " + (answered.empty() ? "" : "refused " + answered) + "kept, " + tail);
   }
 }
 
