@@ -44,7 +44,7 @@ void RunWhileWindowsPaint(const std::function<void()>& work);
 
 // Stops an object's timers while it lives and starts them again, with the
 // same ids and intervals, when it goes: work those timers drive (the editor
-// laying out a long text piece by piece) waits, and the window thread stays
+// laying out a long text a step at a time) waits, and the window thread stays
 // free to paint. The object must not start or stop timers meanwhile.
 class TimerPause {
  public:

@@ -86,7 +86,7 @@ QString LoadIntoEditor(platform::RichTextBox* editor, const QString& path) {
 struct ConversionStopped {};
 
 // How much of the document save-as converts at a time.
-constexpr std::size_t kSavePiece = 1 << 20;
+constexpr std::size_t kSaveBlock = 1 << 20;
 
 // Whole megabytes, rounded up, as the messages give sizes.
 qulonglong MegabytesOf(std::uint64_t bytes) { return (bytes + (1 << 20) - 1) >> 20; }
@@ -514,15 +514,15 @@ Frmain::SaveOutcome Frmain::SaveTextLines(const ConvertedDocument& text, const Q
   std::string block;
   SaveOutcome saved;
   saved.error = text.Read([&](std::string_view bytes) {
-    // A document kept in memory comes whole: it is written a piece at a time.
-    for (std::size_t at = 0; at < bytes.size(); at += kSavePiece) {
-      const std::string_view piece = bytes.substr(at, kSavePiece);
+    // A document kept in memory comes whole: it is written a block at a time.
+    for (std::size_t at = 0; at < bytes.size(); at += kSaveBlock) {
+      const std::string_view part = bytes.substr(at, kSaveBlock);
       block.clear();
-      for (char c : piece) {
+      for (char c : part) {
         if (c == '\n') block += "\r\n";
         else block.push_back(c);
       }
-      lineOpen = piece.back() != '\n';
+      lineOpen = part.back() != '\n';
       file.Write(block);
     }
   });

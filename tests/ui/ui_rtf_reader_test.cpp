@@ -88,10 +88,10 @@ TEST(RtfReader, MalformedInputIsReadWithinBounds) {
   EXPECT_EQ(ReadRtf(longNumber).paragraphs[0].runs[0].format.halfPoints, 288);
 }
 
-// Seeded random documents built from RTF's own pieces and from raw bytes:
+// Seeded random documents built from RTF's own tokens and from raw bytes:
 // the reader must end, and its text can never outgrow its input.
 TEST(RtfReader, RandomDocumentsNeverFail) {
-  const char* pieces[] = {"{",     "}",     "\\par ", "\\'",   "\\'b0", "\\u-1", "\\u65535?", "\\uc9 ",
+  const char* tokens[] = {"{",     "}",     "\\par ", "\\'",   "\\'b0", "\\u-1", "\\u65535?", "\\uc9 ",
                           "\\*",   "\\bin5 ", "\\fonttbl", "\\colortbl", "\\red300;", "\\f", "\\b0",
                           "\\fs-5", "\\\\",  "\\{",   ";",     "abc",   "\xb0\xa1", "\xff", "\\pict",
                           "\\",    "\\plain", "\\ql", "\r\n",  "\\tab", "9999999999999", "\x00"};
@@ -104,7 +104,7 @@ TEST(RtfReader, RandomDocumentsNeverFail) {
       if (random() % 4 == 0) {
         input.push_back(static_cast<char>(random() % 256));
       } else {
-        input += pieces[random() % std::size(pieces)];
+        input += tokens[random() % std::size(tokens)];
       }
     }
     const platform::RtfDocument doc = ReadRtf(input);
