@@ -465,6 +465,10 @@ void Frmain::MenuSave_Click() {
   if (fileName.isEmpty()) return;
   SaveOutcome saved;
   bool outOfMemory = false;
+  // A close that comes once the file is written, as its message comes up or
+  // while it is open, closes the window after the message: Qt drops the
+  // window system's requests while a message box is open.
+  const platform::CloseRequests closes(this, [this] { closeRequested_ = true; });
   closeRequested_ = false;
   working_ = true;
   try {
@@ -495,6 +499,7 @@ void Frmain::MenuSave_Click() {
     platform::MsgBox(QStringLiteral("文件未能保存：") + fileName + QStringLiteral("\n") + Reason(saved.error),
                      platform::MsgIcon::Critical);
   }
+  if (closeRequested_) close();
 }
 
 Frmain::SaveOutcome Frmain::SaveTextLines(const ConvertedDocument& text, const QString& fileName) {

@@ -350,8 +350,8 @@ TEST_F(MainWindow, CloseAfterTheNewFileIsInPlaceClosesAfterTheMessage) {
 }
 
 // On an X display: the window manager's request to close the window while
-// 替换's message is up, which Qt drops for a window that a modal message box
-// blocks, closes the window after the message.
+// 替换's message, or save-as's, is up, which Qt drops for a window that a
+// modal message box blocks, closes the window after the message.
 TEST_F(MainWindow, WindowSystemCloseDuringTheMessageIsActedOnAfterIt) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -388,6 +388,22 @@ TEST_F(MainWindow, WindowSystemCloseDuringTheMessageIsActedOnAfterIt) {
   w->MenuVell_Click();
   Settle();
   ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_TRUE(w.isNull());
+
+  // Save-as into a folder that is not there: its failure message.
+  w = OpenMainWindow();
+  dialogs.openAnswers.push_back(InFolder("in.txt"));
+  w->MenuOpen_Click();
+  const auto convert = std::move(dialogs.onMessage);
+  dialogs.onMessage = {};
+  w->MenuVell_Click();
+  dialogs.onMessage = convert;
+  dialogs.messages.clear();
+  dialogs.saveAnswers.push_back(InFolder("no such folder/out.rtf"));
+  w->MenuSave_Click();
+  Settle();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("文件未能保存：")));
   EXPECT_TRUE(w.isNull());
 }
 
