@@ -33,6 +33,7 @@
 #include "platform/edit_step.h"
 #include "platform/forms.h"
 #include "platform/line_pieces.h"
+#include "platform/piece_rows.h"
 #include "platform/piece_words.h"
 #include "platform/rtf_reader.h"
 
@@ -475,6 +476,10 @@ void RichTextBox::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (TakeWordKey(event)) return;
+  if (MovesByRows(event)) {
+    MoveByRows(event);
+    return;
+  }
   const QTextCursor cursor = textCursor();
   if (!cursor.hasSelection() && !isReadOnly()) {
     if (event->matches(QKeySequence::Backspace) || event->key() == Qt::Key_Backspace) StepOverPieceBorder(true);
@@ -610,6 +615,22 @@ void RichTextBox::MoveOnPastPieceBorder(const QKeyEvent* event, int before) {
   cursor.movePosition(forward ? QTextCursor::NextCharacter : QTextCursor::PreviousCharacter,
                       select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
   setTextCursor(cursor);
+}
+
+void RichTextBox::MoveByRows(QKeyEvent* event) {
+  QTextCursor cursor = textCursor();
+  if (AtPieceEnd(cursor)) {
+    ToNextRow(cursor);
+    setTextCursor(cursor);
+  }
+  const int before = cursor.position();
+  QTextEdit::keyPressEvent(event);
+  cursor = textCursor();
+  if (cursor.position() == before || !AtPieceEnd(cursor)) return;
+  OffPieceEnd(cursor, event->matches(QKeySequence::MoveToEndOfLine) || event->matches(QKeySequence::SelectEndOfLine));
+  setTextCursor(cursor);
+  ensureCursorVisible();
+  OfferSelection();
 }
 
 void RichTextBox::BreakLine() {

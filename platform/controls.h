@@ -100,6 +100,9 @@ class RichTextBox : public QTextEdit {
   void BreakLine();
   // A Backspace or Delete at a piece border acts on the character beyond it.
   void StepOverPieceBorder(bool backward);
+  // A key that moves the caret by rows, which leaves no caret at the end
+  // of a piece its line goes on from (piece_rows.h).
+  void MoveByRows(QKeyEvent* event);
   // Left or Right (with Shift or not) that crossed a piece border alone,
   // from the caret's position `before`, goes on by one character.
   void MoveOnPastPieceBorder(const QKeyEvent* event, int before);

@@ -3,7 +3,8 @@
 // first, then random edit sessions checked step by step against a model of
 // the user's text. A session's failure names its seed and step;
 // QUILLET_EDITOR_SEED=n replays that session alone, QUILLET_EDITOR_SESSIONS=n
-// runs n sessions.
+// runs n sessions. The sessions walk the rows with the caret keys as well,
+// checked against where a plain edit's keys go (ui_plain_rows.h).
 #include <QClipboard>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -25,6 +26,7 @@
 #include "platform/forms.h"
 #include "platform/line_pieces.h"
 #include "tests/support/test_support.h"
+#include "tests/ui/ui_plain_rows.h"
 #include "tests/ui/ui_test_support.h"
 
 namespace quillet::testing {
@@ -221,6 +223,14 @@ TEST_F(EditorEdits, AtPieceBordersKeepTheLineBreaksAsTheyAre) {
        std::u16string(2048, u'a') + u"X" + std::u16string(10, u'a') + std::u16string(1000, u'b') +
            std::u16string(7932, u'a'),
        2},
+      {"Ctrl+V as X sends it (the key's text U+0016) at the end of a full paragraph",
+       std::u16string(platform::kLongestParagraph, u'x') + u"\nend",
+       [&](Box& box) {
+         Select(box, platform::kLongestParagraph, platform::kLongestParagraph);
+         platform::ClipboardSetText(QStringLiteral("PQ"));
+         PressKey(&box, Qt::Key_V, Qt::ControlModifier, QString(QChar(0x16)));
+       },
+       std::u16string(platform::kLongestParagraph, u'x') + u"PQ\nend"},
       {"a move from a line's start to before it", lineOfPieces, [&](Box& box) { moveTo(box, 5); },
        Moved(lineOfPieces, 11, 2069, 5)},
       {"a move from a line's start to its third piece", lineOfPieces, [&](Box& box) { moveTo(box, 4200); },
@@ -302,17 +312,22 @@ class Session {
 
   // The text a session starts from: lines long enough for several pieces
   // (some with a surrogate pair where their first cut falls), lines that
-  // two joined would be too long, and short lines.
+  // two joined would be too long, full paragraphs (as long as a paragraph
+  // can be without pieces) and short lines.
   std::u16string FirstText() {
     std::u16string text;
     const int lines = 2 + Below(4);
     for (int line = 0; line < lines; ++line) {
       if (line > 0) text += u'\n';
-      const int kind = line == 1 ? 0 : Below(3);
+      const int kind = line == 1 ? 0 : Below(4);
       if (kind == 0) {
         std::u16string longLine = Chance(50) ? RandomText(2047) + u"\U00020000" : u"";
         longLine += RandomText(4097 + Below(8000) - static_cast<int>(longLine.size()));
         text += longLine;
+      } else if (kind == 3) {
+        std::u16string full = RandomText(platform::kLongestParagraph - 1);
+        full.resize(platform::kLongestParagraph, u'a');
+        text += full;
       } else {
         text += RandomText(kind == 1 ? 2000 + Below(2000) : Below(30));
       }
@@ -332,7 +347,8 @@ class Session {
     held_ = false;
     const std::u16string before = model_;
     const int choice = Below(100);
-    if (choice < 8) return MoveCaret();
+    if (choice < 4) return MoveCaret();
+    if (choice < 8) return WalkRows();
     if (choice < 18) return Undo(choice >= 14);
     std::string done = RandomEdit(choice);
     had_.insert(Hash(model_));
@@ -479,6 +495,27 @@ class Session {
     return described;
   }
 
+  // Up, Down, Home and End, with Shift or not, from the caret or a place
+  // beside a border, most often Down and Shift+End row after row: each key
+  // takes the caret where a plain edit's takes it among the rows shown.
+  std::string WalkRows() {
+    if (Chance(50)) {
+      QTextCursor cursor = box_.textCursor();
+      cursor.setPosition(Position());
+      box_.setTextCursor(cursor);
+    }
+    static const std::pair<int, bool> keys[] = {
+        {Qt::Key_Down, false}, {Qt::Key_Down, false}, {Qt::Key_Down, false}, {Qt::Key_End, true},
+        {Qt::Key_End, true},   {Qt::Key_Up, false},   {Qt::Key_End, false},  {Qt::Key_Home, false},
+        {Qt::Key_Home, true},  {Qt::Key_Down, true},  {Qt::Key_Up, true}};
+    std::vector<std::pair<int, bool>> walk;
+    for (int n = 1 + Below(16); n > 0; --n) walk.push_back(keys[Below(static_cast<int>(std::size(keys)))]);
+    const std::string described = Described("a walk of " + std::to_string(walk.size()) + " row keys");
+    const std::string wrong = testing::WalkRows(box_, walk);
+    if (!wrong.empty()) wrong_ = "rows: " + wrong;
+    return described;
+  }
+
   std::string Type() {
     const std::u16string text = RandomText(1);
     return Edit("typing \"" + S(text) + "\"",
@@ -604,11 +641,25 @@ class Session {
   std::string Paste() {
     const std::u16string text = PastedText();
     platform::ClipboardSetText(QString::fromStdU16String(text));
-    const int way = Below(3);
-    const std::string name = way == 0 ? "Ctrl+V" : way == 1 ? "Shift+Insert" : "the context menu's paste";
+    const int way = Below(4);
+    if (way == 3 && Chance(50)) {
+      // At the end of the longest paragraph: a full one, where there is one.
+      QTextBlock longest = box_.document()->begin();
+      for (QTextBlock b = longest; b.isValid(); b = b.next())
+        if (b.length() > longest.length()) longest = b;
+      QTextCursor cursor = box_.textCursor();
+      cursor.setPosition(longest.position() + longest.length() - 1);
+      box_.setTextCursor(cursor);
+    }
+    const std::string name = way == 0   ? "Ctrl+V"
+                             : way == 1 ? "Shift+Insert"
+                             : way == 2 ? "the context menu's paste"
+                                        : "Ctrl+V as X sends it";
     return Edit(name + " of " + std::to_string(text.size()) + " units",
                 [&] {
                   if (way == 0) PressKey(&box_, Qt::Key_V, Qt::ControlModifier);
+                  // The key's text is U+0016, which no edit takes in.
+                  if (way == 3) PressKey(&box_, Qt::Key_V, Qt::ControlModifier, QString(QChar(0x16)));
                   if (way == 1) PressKey(&box_, Qt::Key_Insert, Qt::ShiftModifier);
                   if (way == 2) box_.PasteText(QString::fromStdU16String(text));
                 },

@@ -8,6 +8,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/controls.h"
 #include "platform/line_pieces.h"
 #include "tests/support/test_support.h"
+#include "tests/ui/ui_plain_rows.h"
 #include "tests/ui/ui_test_support.h"
 
 namespace quillet::testing {
@@ -51,7 +53,10 @@ TEST_F(EditorKeys, CaretKeysMoveByRowsAsAPlainEditDoes) {
   const QTextBlock firstPiece = box.document()->findBlockByNumber(2);
   const QTextLayout* pieceRows = firstPiece.layout();
   const QTextLine lastRow = pieceRows->lineAt(pieceRows->lineCount() - 1);
-  const int inLastRow = firstPiece.position() + lastRow.textStart() + 2;
+  // Inside the row: at the piece's end a plain edit holding the line whole
+  // has the caret at the next row's start (the test below).
+  const int inLastRow = firstPiece.position() + lastRow.textStart() + 1;
+  ASSERT_GT(lastRow.textLength(), 1);
   const int inFourthRow = box.document()->begin().layout()->lineAt(3).textStart() + 2;
 
   struct Keys {
@@ -75,6 +80,67 @@ TEST_F(EditorKeys, CaretKeysMoveByRowsAsAPlainEditDoes) {
       PressKey(&plain, c.keys[i].first, c.keys[i].second);
       EXPECT_EQ(box.textCursor().position(), plain.textCursor().position()) << c.name << ", key " << i + 1;
       EXPECT_EQ(box.textCursor().anchor(), plain.textCursor().anchor()) << c.name << ", key " << i + 1;
+    }
+  }
+}
+
+// A line of Chinese, words and spaces, and characters beyond the BMP, long
+// enough for six pieces, between two short lines; in the editor, cuts leave
+// the second piece one short row (the row a plain edit would go on from)
+// and the fourth a few rows, the last short.
+TEST_F(EditorKeys, UpDownHomeAndEndWalkTheRowsAsAPlainEditDoes) {
+  std::mt19937 random(42);
+  const std::u16string parts[] = {u"中", u"文", u"银", u"行", u"，", u"word ", u" ", u"\U00020000"};
+  std::u16string line;
+  while (line.size() < 12000) line += parts[random() % std::size(parts)];
+  platform::RichTextBox box;
+  box.resize(480, 360);
+  box.show();
+  box.setPlainText(QString::fromStdU16String(u"第一行\n" + line + u"\n末行"));
+  for (const auto& [piece, kept] : {std::pair{2, 20}, std::pair{4, 90}}) {
+    const QTextBlock block = box.document()->findBlockByNumber(piece);
+    QTextCursor cut(box.document());
+    cut.setPosition(block.position() + kept);
+    cut.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+    box.setTextCursor(cut);
+    PressKey(&box, Qt::Key_X, Qt::ControlModifier);
+  }
+  ASSERT_EQ(box.document()->findBlockByNumber(2).length() - 1, 20);
+  ASSERT_TRUE(platform::ContinuesLine(box.document()->findBlockByNumber(3)));
+  // The rows' rules, first checked on a plain edit of the same width holding
+  // the text whole.
+  QTextEdit plain;
+  plain.resize(480, 360);
+  plain.show();
+  plain.setFont(box.font());
+  plain.setPlainText(QString::fromStdU16String(box.Text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  // Down and Shift+End from the line's start to its end: each Shift+End
+  // selects the rest of a row.
+  std::vector<std::pair<int, bool>> downAndShiftEnd;
+  for (int i = 0; i < 400; ++i) downAndShiftEnd.insert(downAndShiftEnd.end(), {{Qt::Key_Down, false}, {Qt::Key_End, true}});
+  for (QTextEdit* edit : {static_cast<QTextEdit*>(&box), &plain}) {
+    const char* name = edit == &box ? "the editor" : "a plain edit";
+    CaretAt(*edit, 4);
+    EXPECT_EQ(WalkRows(*edit, downAndShiftEnd), "") << name << ", Down and Shift+End";
+    // Random walks from carets at and beside the piece borders (from either
+    // side) and anywhere.
+    std::vector<int> borders;
+    for (QTextBlock b = edit->document()->begin().next(); b.isValid(); b = b.next())
+      if (platform::ContinuesLine(b)) borders.push_back(b.position());
+    const int end = edit->document()->characterCount() - 1;
+    for (int walk = 0; walk < 300; ++walk) {
+      int at = static_cast<int>(random() % static_cast<unsigned>(end + 1));
+      if (!borders.empty() && random() % 2) at = borders[random() % borders.size()] - 2 + static_cast<int>(random() % 4);
+      if (edit->document()->characterAt(at).isLowSurrogate()) --at;
+      CaretAt(*edit, at);
+      std::vector<std::pair<int, bool>> keys;
+      for (int i = 0; i < 12; ++i) {
+        const int key[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End};
+        keys.emplace_back(key[random() % 4], random() % 2 == 0);
+      }
+      const std::string wrong = WalkRows(*edit, keys);
+      EXPECT_EQ(wrong, "") << name << ", walk " << walk;
+      if (!wrong.empty()) break;
     }
   }
 }

@@ -42,12 +42,15 @@ class EditorPaste : public UiTest {
       }
     }
   }
-  static void Key(Frmain* w, int key, Qt::KeyboardModifiers modifiers) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  // `text` is what the key types, as the window system gives it: X gives
+  // Ctrl+V the text U+0016.
+  static void Key(Frmain* w, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QCoreApplication::sendEvent(w->RTB, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QCoreApplication::sendEvent(w->RTB, &release);
   }
+  static void CtrlVAsXSendsIt(Frmain* w) { Key(w, Qt::Key_V, Qt::ControlModifier, QString(QChar(0x16))); }
   static void Type(Frmain* w, const QString& text) {
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
     QCoreApplication::sendEvent(w->RTB, &press);
@@ -83,16 +86,18 @@ TEST_F(EditorPaste, PasteOfNothingLeavesTheEditorAsItIs) {
     const char* name;
     int key;
     Qt::KeyboardModifiers modifiers;
+    QString text;
   } keys[] = {
-      {"Ctrl+V", Qt::Key_V, Qt::ControlModifier},
-      {"Shift+Insert", Qt::Key_Insert, Qt::ShiftModifier},
-      {"Ctrl+Shift+Insert", Qt::Key_Insert, Qt::ControlModifier | Qt::ShiftModifier},
+      {"Ctrl+V", Qt::Key_V, Qt::ControlModifier, {}},
+      {"Ctrl+V as X sends it", Qt::Key_V, Qt::ControlModifier, QString(QChar(0x16))},
+      {"Shift+Insert", Qt::Key_Insert, Qt::ShiftModifier, {}},
+      {"Ctrl+Shift+Insert", Qt::Key_Insert, Qt::ControlModifier | Qt::ShiftModifier, {}},
   };
   for (const bool formatless : {false, true}) {
     for (const Keys& k : keys) {
       Frmain* w = EditorWithSelection();
       EmptyClipboard(formatless);
-      Key(w, k.key, k.modifiers);
+      Key(w, k.key, k.modifiers, k.text);
       EXPECT_EQ(S(w->RTB->Text()), "abcdef") << k.name << " formatless " << formatless;
       EXPECT_EQ(w->RTB->SelText(), QStringLiteral("bc")) << k.name << " formatless " << formatless;
       w->close();
@@ -111,6 +116,9 @@ TEST_F(EditorPaste, TextOnTheClipboardIsStillPasted) {
   platform::ClipboardSetText(QStringLiteral("XY"));
   Key(w, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(S(w->RTB->Text()), "aXYdef");
+  // Once, and the key's own text goes nowhere.
+  CtrlVAsXSendsIt(w);
+  EXPECT_EQ(S(w->RTB->Text()), "aXYXYdef");
 
   // The middle button pastes the primary selection where the platform has one.
   QClipboard* clipboard = QGuiApplication::clipboard();
@@ -163,6 +171,7 @@ TEST_F(EditorPaste, EveryWayOfPastingAsksForMemoryAndSaysWhenThereIsTooLittle) {
     std::size_t pastedLength;
   } ways[] = {
       {"Ctrl+V", [](Frmain* w) { Key(w, Qt::Key_V, Qt::ControlModifier); }, 100004},
+      {"Ctrl+V as X sends it", [](Frmain* w) { CtrlVAsXSendsIt(w); }, 100004},
       {"Shift+Insert", [](Frmain* w) { Key(w, Qt::Key_Insert, Qt::ShiftModifier); }, 100004},
       {"middle button", [](Frmain* w) { MiddleClick(w); }, 100006},
       {"drop", [&](Frmain* w) { Drop(w, text); }, 100006},
@@ -333,6 +342,13 @@ TEST_F(EditorPaste, LongLinesAreShownInPiecesAndReadBackWholeAfterEveryEdit) {
          Key(w, Qt::Key_V, Qt::ControlModifier);
        },
        [&](Frmain* w) { return std::u16string(user).insert(UserOffset(w, startOf(w, 2)), pasted); }},
+      {"Ctrl+V as X sends it, of lines at a piece's end",
+       [&](Frmain* w) {
+         caretAt(w, startOf(w, 2) - 1);
+         platform::ClipboardSetText(QString::fromStdU16String(pasted));
+         CtrlVAsXSendsIt(w);
+       },
+       [&](Frmain* w) { return std::u16string(user).insert(UserOffset(w, startOf(w, 2) - 1), pasted); }},
   };
   for (const Edit& edit : edits) {
     Frmain* w = OpenMainWindow();
