@@ -398,52 +398,72 @@ TEST(ConvertTool, StreamsNamedByLinksWithoutProc) {
   }
 }
 
+// The runs in namespaces of their own: a mount namespace (so root) where
+// tmpfs stands over /proc or /dev, or a user namespace for another user. In
+// a folder other users may read and search, holding a copy of the converter
+// (the build folder may be closed to them), the input and the document the
+// converter makes of it.
+class ConvertInNamespaces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (RunShell("unshare -m true").status != 0) GTEST_SKIP() << "no mount namespace of its own (needs root)";
+    namespace fs = std::filesystem;
+    ASSERT_FALSE(dir_.path().empty());
+    fs::permissions(dir_.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    fs::copy_file(std::string(QUILLET_BINARY_DIR) + "/quillet-convert", dir_ / "quillet-convert");
+    Write(dir_ / "in.txt", "\xE4\xB8\xAD\xE6\x96\x87\n");
+    ASSERT_EQ(InFolder(convert_ + "ref.rtf").status, 0);
+    document_ = Bytes(dir_ / "ref.rtf");
+  }
+
+  // The shell command run in the folder.
+  Outcome InFolder(const std::string& command) const { return RunShell("cd '" + dir_.path().string() + "' && " + command); }
+
+  const std::string asNobody_ = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  const std::string convert_ = "./quillet-convert --option 1 --utf8 in.txt ";
+  TestFolder dir_;
+  std::string document_;
+};
+
 // Where the temporary file is named from the start (no /proc), it is its
 // owner's alone until it has the earlier file's owner, mode and access
 // list: nobody, opening every new file in the folder as it comes and
 // reading it once the run is over, reads nothing of root's document, also
 // where the folder's default list would let nobody read a new file. strace
 // holds the run for a second as it reads the earlier file's list, just
-// after the temporary file is made. In a mount namespace with tmpfs over
-// /proc.
-TEST(ConvertTool, NamedTemporaryFileIsItsOwnersAlone) {
-  const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  if (RunShell("unshare -m true").status != 0 || RunShell(asNobody + "true").status != 0) {
-    GTEST_SKIP() << "no mount namespace of its own or no other user (needs root)";
-  }
+// after the temporary file is made; the watcher must have seen the file
+// then, or the test has tested nothing. In a mount namespace with tmpfs
+// over /proc.
+TEST_F(ConvertInNamespaces, NamedTemporaryFileIsItsOwnersAlone) {
+  if (RunShell(asNobody_ + "true").status != 0) GTEST_SKIP() << "no other user (needs root)";
   if (RunShell("strace -f -o /dev/null true").status != 0) GTEST_SKIP() << "strace cannot trace here";
-  const TestFolder dir;
-  ASSERT_FALSE(dir.path().empty());
   namespace fs = std::filesystem;
-  fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-  Write(dir / "in.txt", "\xE4\xB8\xAD\xE6\x96\x87\n");
-  const std::string convert = std::string(QUILLET_BINARY_DIR) + "/quillet-convert --option 1 --utf8 in.txt ";
-  ASSERT_EQ(RunShell("cd '" + dir.path().string() + "' && " + convert + "ref.rtf").status, 0);
-  // Tries each named temporary file every 20 ms while the run lasts; one it
-  // opens is read two seconds later, after the run.
+  // Tries each named temporary file every 20 ms while the run lasts, and
+  // tells each one it sees; one it opens is read two seconds later, after
+  // the run.
   const std::string watch =
-      asNobody + "sh -c 'while [ -e running ]; do for f in .out.rtf.*.tmp; do [ -e \"$f\" ] && "
-                 "sh -c \"exec 3<\\\"\\$1\\\" && sleep 2 && cat <&3\" sh \"$f\" 2>/dev/null && exit; done; "
-                 "sleep 0.02; done' > leaked.rtf";
+      asNobody_ + "sh -c 'while [ -e running ]; do for f in .out.rtf.*.tmp; do [ -e \"$f\" ] && echo \"$f\" >&2 && "
+                  "sh -c \"exec 3<\\\"\\$1\\\" && sleep 2 && cat <&3\" sh \"$f\" 2>/dev/null && exit; done; "
+                  "sleep 0.02; done' > leaked.rtf 2> seen.txt";
   for (const bool defaultList : {false, true}) {
     SCOPED_TRACE(defaultList ? "a folder whose default list lets nobody read and write" : "a plain folder");
     if (defaultList) {
       acl_t list = acl_from_text("u::rwx,u:65534:rw-,g::r-x,m::rwx,o::r-x");
-      const bool held = list && acl_set_file(dir.path().c_str(), ACL_TYPE_DEFAULT, list) == 0;
+      const bool held = list && acl_set_file(dir_.path().c_str(), ACL_TYPE_DEFAULT, list) == 0;
       acl_free(list);
       if (!held) GTEST_SKIP() << "the file system here keeps no access lists";
     }
-    fs::remove(dir / "out.rtf");
-    Write(dir / "out.rtf", "earlier file");
-    fs::permissions(dir / "out.rtf", fs::perms::owner_read | fs::perms::owner_write);
-    const Outcome outcome = RunShell(
-        "cd '" + dir.path().string() + "' && touch running && { " + watch + " & } && unshare -m sh -c \"mount -t "
-        "tmpfs none /proc && exec strace -f -o /dev/null -e inject=fgetxattr:delay_enter=1000000 " + convert +
-        "out.rtf\"; echo $?; rm running; wait");
+    fs::remove(dir_ / "out.rtf");
+    Write(dir_ / "out.rtf", "earlier file");
+    fs::permissions(dir_ / "out.rtf", fs::perms::owner_read | fs::perms::owner_write);
+    const Outcome outcome = InFolder(
+        "touch running && { " + watch + " & } && unshare -m sh -c \"mount -t tmpfs none /proc && exec strace -f -o "
+        "/dev/null -e inject=fgetxattr:delay_enter=1000000 " + convert_ + "out.rtf\"; echo $?; rm running; wait");
     EXPECT_EQ(outcome.output, "0\n");
-    EXPECT_TRUE(Bytes(dir / "out.rtf") == Bytes(dir / "ref.rtf"));
-    EXPECT_EQ(fs::status(dir / "out.rtf").permissions(), fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(Bytes(dir / "leaked.rtf"), "");
+    EXPECT_TRUE(Bytes(dir_ / "out.rtf") == document_);
+    EXPECT_EQ(fs::status(dir_ / "out.rtf").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_NE(Bytes(dir_ / "seen.txt"), "") << "the watcher never saw the temporary file";
+    EXPECT_EQ(Bytes(dir_ / "leaked.rtf"), "");
   }
 }
 
@@ -454,30 +474,19 @@ TEST(ConvertTool, NamedTemporaryFileIsItsOwnersAlone) {
 // the shell opened it with >>). As nobody, in user, mount and process
 // namespaces of its own, with tmpfs over /dev holding the container's
 // /dev/stdout.
-TEST(ConvertTool, OwnStreamsAreWrittenInAUserNamespace) {
-  const std::string inNamespace =
-      "setpriv --reuid=65534 --regid=65534 --clear-groups unshare -U -r -m -p -f --mount-proc ";
+TEST_F(ConvertInNamespaces, OwnStreamsAreWrittenInAUserNamespace) {
+  const std::string inNamespace = asNobody_ + "unshare -U -r -m -p -f --mount-proc ";
   if (RunShell(inNamespace + "true").status != 0) {
     GTEST_SKIP() << "no user namespace for another user here (needs root, and such namespaces allowed)";
   }
-  const TestFolder dir;
-  ASSERT_FALSE(dir.path().empty());
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
-  // The build folder may be closed to the other user.
-  std::filesystem::copy_file(std::string(QUILLET_BINARY_DIR) + "/quillet-convert", dir / "quillet-convert");
-  Write(dir / "in.txt", "\xE4\xB8\xAD\xE6\x96\x87\n");
-  const std::string convert = "./quillet-convert --option 1 --utf8 in.txt ";
-  ASSERT_EQ(RunShell("cd '" + dir.path().string() + "' && " + convert + "ref.rtf").status, 0);
-  const std::string document = Bytes(dir / "ref.rtf");
   for (const char* output : {"/dev/stdout", "/proc/self/fd/1", "/proc/thread-self/fd/1", "/proc/self/task/$$/fd/1"}) {
     SCOPED_TRACE(output);
-    Write(dir / "got.rtf", "head ");
-    std::filesystem::permissions(dir / "got.rtf", std::filesystem::perms::all);
-    const Outcome outcome = RunShell("cd '" + dir.path().string() + "' && " + inNamespace +
-                                     "sh -c 'mount -t tmpfs none /dev && ln -s /proc/self/fd/1 /dev/stdout && exec " +
-                                     convert + output + " >> got.rtf'");
+    Write(dir_ / "got.rtf", "head ");
+    std::filesystem::permissions(dir_ / "got.rtf", std::filesystem::perms::all);
+    const Outcome outcome = InFolder(inNamespace + "sh -c 'mount -t tmpfs none /dev && ln -s /proc/self/fd/1 /dev/stdout && exec " +
+                                     convert_ + output + " >> got.rtf'");
     EXPECT_EQ(outcome.status, 0) << outcome.output;
-    EXPECT_TRUE(Bytes(dir / "got.rtf") == "head " + document);
+    EXPECT_TRUE(Bytes(dir_ / "got.rtf") == "head " + document_);
   }
 }
 
@@ -488,16 +497,7 @@ TEST(ConvertTool, OwnStreamsAreWrittenInAUserNamespace) {
 // caller's stream all the same. In a mount namespace of its own, with tmpfs
 // over /mnt (a regular file at /mnt/fd/7) and, for the cases without /proc,
 // over /proc.
-TEST(ConvertTool, OnlyDescriptorFoldersNameStreams) {
-  if (RunShell("unshare -m true").status != 0) {
-    GTEST_SKIP() << "no mount namespace of its own (needs root)";
-  }
-  const TestFolder dir;
-  ASSERT_FALSE(dir.path().empty());
-  Write(dir / "in.txt", "\xE4\xB8\xAD\xE6\x96\x87\n");
-  const std::string convert = std::string(QUILLET_BINARY_DIR) + "/quillet-convert --option 1 --utf8 in.txt ";
-  ASSERT_EQ(RunShell("cd '" + dir.path().string() + "' && " + convert + "ref.rtf").status, 0);
-  const std::string document = Bytes(dir / "ref.rtf");
+TEST_F(ConvertInNamespaces, OnlyDescriptorFoldersNameStreams) {
   const struct {
     const char* leadsTo;  // the text of the link at the output path
     bool proc;
@@ -512,17 +512,17 @@ TEST(ConvertTool, OnlyDescriptorFoldersNameStreams) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.leadsTo) + (c.proc ? ", with /proc" : ", without /proc"));
-    std::filesystem::remove(dir / "out.rtf");
-    std::filesystem::create_symlink(c.leadsTo, dir / "out.rtf");
-    Write(dir / "got.rtf", "");
-    const Outcome outcome = RunShell(
+    std::filesystem::remove(dir_ / "out.rtf");
+    std::filesystem::create_symlink(c.leadsTo, dir_ / "out.rtf");
+    Write(dir_ / "got.rtf", "");
+    const Outcome outcome = InFolder(
         "unshare -m sh -c \"mount -t tmpfs none /mnt && mkdir /mnt/fd && echo seven > /mnt/fd/7 && " +
-        std::string(c.proc ? "" : "mount -t tmpfs none /proc && ") + "cd '" + dir.path().string() + "' && { " +
-        convert + "out.rtf > got.rtf; echo \\$?; } && cat /mnt/fd/7\"");
+        std::string(c.proc ? "" : "mount -t tmpfs none /proc && ") + "{ " + convert_ +
+        "out.rtf > got.rtf; echo \\$?; } && cat /mnt/fd/7\"");
     EXPECT_EQ(outcome.output, "0\nseven\n");
-    EXPECT_EQ(std::filesystem::is_symlink(dir / "out.rtf"), c.stream);
-    EXPECT_TRUE(Bytes(dir / (c.stream ? "got.rtf" : "out.rtf")) == document);
-    if (!c.stream) EXPECT_EQ(Bytes(dir / "got.rtf"), "");
+    EXPECT_EQ(std::filesystem::is_symlink(dir_ / "out.rtf"), c.stream);
+    EXPECT_TRUE(Bytes(dir_ / (c.stream ? "got.rtf" : "out.rtf")) == document_);
+    if (!c.stream) EXPECT_EQ(Bytes(dir_ / "got.rtf"), "");
   }
 }
 

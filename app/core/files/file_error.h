@@ -39,6 +39,7 @@ struct FileError {
 
   // Whether something went wrong.
   explicit operator bool() const { return kind != Kind::kNone; }
+  bool operator==(const FileError&) const = default;
 
   Kind kind = Kind::kNone;
   int number = 0;

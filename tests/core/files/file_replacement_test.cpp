@@ -36,6 +36,7 @@
 #include "app/core/files/file_error_reason.h"
 #include "app/core/files/output_file.h"
 #include "app/core/test_seams.h"
+#include "tests/support/file_error_printing.h"
 #include "tests/support/test_support.h"
 
 namespace quillet {
@@ -61,6 +62,14 @@ std::string InChild(const std::function<std::string()>& work) {
   ::close(pipeEnds[0]);
   if (child > 0) ::waitpid(child, nullptr, 0);
   return child > 0 ? report : "no child";
+}
+
+constexpr uid_t kNobody = 65534;
+
+// What went wrong, as a child process tells the test: the error's kind and
+// errno; empty for nothing.
+std::string Said(const FileError& error) {
+  return error ? "kind " + std::to_string(static_cast<int>(error.kind)) + ", errno " + std::to_string(error.number) : "";
 }
 
 class FileReplacementTest : public ::testing::Test {
@@ -113,11 +122,11 @@ class FileReplacementTest : public ::testing::Test {
     return size < 0 ? std::string() : std::string(value, size);
   }
 
-  static std::string Replace(const fs::path& path, std::string_view bytes) {
+  static FileError Replace(const fs::path& path, std::string_view bytes) {
     FileReplacement file(path);
     file.Write(bytes);
     file.Commit();
-    return FileErrorReason(file.Error());
+    return file.Error();
   }
 
   std::unique_ptr<testing::TemporaryFolder> folder_;
@@ -150,36 +159,36 @@ TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
     const char* what;
     std::function<void()> make;
     Type after;          // what stands at the path afterwards
-    std::string reason;  // empty: written
+    FileError error;     // none: written
     bool needsRoot = false;
     std::function<void()> check = {};  // what the stream received
   } cases[] = {
-      {"nothing", [] {}, Type::regular, ""},
-      {"regular file", [&] { WriteEarlier(target_, "earlier file"); }, Type::regular, ""},
+      {"nothing", [] {}, Type::regular, {}},
+      {"regular file", [&] { WriteEarlier(target_, "earlier file"); }, Type::regular, {}},
       {"link to a regular file",
        [&] {
          WriteEarlier(dir_ / "linked.rtf", "linked file");
          fs::create_symlink("linked.rtf", target_);
        },
-       Type::regular, ""},
-      {"link to nothing", [&] { fs::create_symlink("missing.rtf", target_); }, Type::regular, ""},
+       Type::regular, {}},
+      {"link to nothing", [&] { fs::create_symlink("missing.rtf", target_); }, Type::regular, {}},
       {"FIFO with a reader",
        [&] {
          ASSERT_EQ(::mkfifo(target_.c_str(), 0600), 0);
          fifoReader = std::async(std::launch::async, [this] { return testing::ReadFileBytes(target_); });
        },
-       Type::fifo, ""},
+       Type::fifo, {}},
       {"character device (a copy of the null device)",
        [&] {
          ASSERT_EQ(::mknod(target_.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
        },
-       Type::character, "", true},
+       Type::character, {}, true},
       {"link to this process's stream into a file, where it stands",
        [&] {
          linkToStream(::open((dir_ / "stream.rtf").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
          ASSERT_EQ(::write(stream, "head ", 5), 5);
        },
-       Type::symlink, "", false,
+       Type::symlink, {}, false,
        [&] {
          ::close(stream);
          EXPECT_EQ(testing::ReadFileBytes(dir_ / "stream.rtf"), "head " + document);
@@ -194,7 +203,7 @@ TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
                       "/proc/" + std::to_string(::getpid()) + "/task/" + std::to_string(otherThread.get_future().get()));
          ASSERT_EQ(::write(stream, "head ", 5), 5);
        },
-       Type::symlink, "", false,
+       Type::symlink, {}, false,
        [&] {
          otherThreadDone.set_value();
          other.join();
@@ -206,7 +215,7 @@ TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
          WriteEarlier(dir_ / "stream.rtf", "an earlier text longer than the document");
          linkToStream(::open((dir_ / "stream.rtf").c_str(), O_RDONLY | O_CLOEXEC));
        },
-       Type::symlink, "", false,
+       Type::symlink, {}, false,
        [&] {
          ::close(stream);
          EXPECT_EQ(testing::ReadFileBytes(dir_ / "stream.rtf"), document);
@@ -224,7 +233,7 @@ TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
            return bytes;
          });
        },
-       Type::symlink, "", false,
+       Type::symlink, {}, false,
        [&] {
          ::close(stream);
          EXPECT_EQ(fifoReader.get(), document);
@@ -239,19 +248,20 @@ TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
          ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
          ::close(listener);
        },
-       Type::socket, "这不是普通文件，不能替换。"},
-      {"folder", [&] { fs::create_directory(target_); }, Type::directory, "这是一个文件夹，不是文件。"},
+       Type::socket, FileError::Kind::kNotAFile},
+      {"folder", [&] { fs::create_directory(target_); }, Type::directory, FileError::System(EISDIR)},
       {"link to a folder",
        [&] {
          fs::create_directory(dir_ / "folder");
          fs::create_directory_symlink("folder", target_);
        },
-       Type::symlink, "这是一个文件夹，不是文件。"},
+       Type::symlink, FileError::System(EISDIR)},
   };
+  std::string notRun;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.needsRoot && ::geteuid() != 0) {
-      std::printf("not run without root (making a device needs it): %s\n", c.what);
+      notRun += std::string(notRun.empty() ? "" : ", ") + c.what;
       continue;
     }
     fs::remove_all(dir_);
@@ -261,9 +271,9 @@ TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
     expected.insert("pyoutput.rtf");
     {
       FileReplacement file(target_);
-      EXPECT_EQ(file.Write(document), c.reason.empty());
-      EXPECT_EQ(file.Commit(), c.reason.empty());
-      EXPECT_EQ(FileErrorReason(file.Error()), c.reason);
+      EXPECT_EQ(file.Write(document), !c.error);
+      EXPECT_EQ(file.Commit(), !c.error);
+      EXPECT_EQ(file.Error(), c.error);
     }
     EXPECT_EQ(fs::symlink_status(target_).type(), c.after);
     EXPECT_EQ(Entries(), expected);
@@ -272,6 +282,7 @@ TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
     if (c.check) c.check();
     if (fs::exists(dir_ / "linked.rtf")) EXPECT_EQ(testing::ReadFileBytes(dir_ / "linked.rtf"), "linked file");
   }
+  if (!notRun.empty()) GTEST_SKIP() << "not run without root (making a device needs it): " << notRun;
 }
 
 // Whatever comes to the path while the file is written and is not a
@@ -305,7 +316,8 @@ TEST_F(FileReplacementTest, WhatComesToThePathAndIsNoFileStays) {
         }
         const std::set<std::string> expected = Entries();
         EXPECT_FALSE(file.Commit());
-        EXPECT_EQ(FileErrorReason(file.Error()), coming == fs::file_type::fifo ? "这不是普通文件，不能替换。" : "这是一个文件夹，不是文件。");
+        EXPECT_EQ(file.Error(),
+                  coming == fs::file_type::fifo ? FileError(FileError::Kind::kNotAFile) : FileError::System(EISDIR));
         EXPECT_EQ(fs::symlink_status(target_).type(), coming);
         EXPECT_EQ(Entries(), expected);
         if (coming != fs::file_type::fifo) EXPECT_EQ(testing::ReadFileBytes(target_ / "inside.txt"), "inside");
@@ -352,7 +364,7 @@ TEST_F(FileReplacementTest, FailedWriteBackFailsTheCommit) {
     ASSERT_TRUE(file.Write(std::string(FileReplacement::kBufferSize, 'y')));
     synced.get_future().wait();
     EXPECT_FALSE(file.Commit());
-    EXPECT_EQ(FileErrorReason(file.Error()), "读写磁盘时出错。");
+    EXPECT_EQ(file.Error(), FileError::System(EIO));
     EXPECT_EQ(testing::ReadFileBytes(target_), "earlier file");
     EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
   }
@@ -459,24 +471,25 @@ TEST_F(FileReplacementTest, FailedWriteKeepsTheEarlierFileAndLeavesNothing) {
       for (int i = 0; i < count; ++i) written = file.Write(block) && written;
       std::string report = written ? "" : "write failed, ";
       const bool committed = file.Commit();
-      return report + (committed ? "committed " : "failed ") + FileErrorReason(file.Error());
+      return report + (committed ? "committed " : "failed ") + Said(file.Error());
     };
   };
+  const std::string tooLarge = Said(FileError::System(EFBIG));
   struct Case {
     const char* what;
     std::function<std::string()> write;
-    const char* report;
+    std::string report;
   } cases[] = {
-      {"small blocks, failing at commit", blocks(100, 200), "failed 文件太大。"},
+      {"small blocks, failing at commit", blocks(100, 200), "failed " + tooLarge},
       {"a block larger than the buffer, failing within the write",
-       blocks(FileReplacement::kBufferSize + 1, 2), "write failed, failed 文件太大。"},
+       blocks(FileReplacement::kBufferSize + 1, 2), "write failed, failed " + tooLarge},
       {"a conversion streamed into the file",
        [this] {
-         return "failed " + FileErrorReason(WriteOutputFile(target_, [](DocumentSink& sink) {
+         return "failed " + Said(WriteOutputFile(target_, [](DocumentSink& sink) {
                   Convert(LoadedTable(), std::u16string(20000, u'中'), OutputOption::PhoneticField, sink);
                 }));
        },
-       "failed 文件太大。"},
+       "failed " + tooLarge},
   };
   for (const Case& c : cases) {
     WriteEarlier(target_, "earlier file");
@@ -518,23 +531,21 @@ TEST_F(FileReplacementTest, PathThatCannotHoldAFileIsReported) {
   fs::create_directory(dir_ / "folder");
   struct Case {
     fs::path path;
-    const char* reason;
+    FileError error;
   } cases[] = {
-      {dir_ / "folder", "这是一个文件夹，不是文件。"},
-      {dir_ / "missing" / "pyoutput.rtf", "文件或文件夹不存在。"},
+      {dir_ / "folder", FileError::System(EISDIR)},
+      {dir_ / "missing" / "pyoutput.rtf", FileError::System(ENOENT)},
   };
   for (const Case& c : cases) {
     FileReplacement file(c.path);
     EXPECT_FALSE(file.Write("bytes")) << c.path;
     EXPECT_FALSE(file.Commit()) << c.path;
-    EXPECT_EQ(FileErrorReason(file.Error()), c.reason) << c.path;
+    EXPECT_EQ(file.Error(), c.error) << c.path;
   }
   EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
   EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
   EXPECT_EQ(Entries(), std::set<std::string>{"folder"});
 }
-
-constexpr uid_t kNobody = 65534;
 
 // A process that holds a file open until the object goes, as the given
 // user: its /proc/<pid>/fd/N is another process's stream.
@@ -600,17 +611,17 @@ TEST_F(FileReplacementTest, AnotherUsersLinkLeadsNowhereButToARegularFile) {
     const ssize_t n = ::read(held, buffer, sizeof buffer);
     return n > 0 ? std::string(buffer, n) : std::string();
   };
-  const std::string refused = FileErrorReason(FileError::Kind::kForeignLink);
+  const FileError refused = FileError::Kind::kForeignLink;
   struct Case {
     const char* what;
     std::function<std::string()> make;  // what the link leads to
     std::function<std::string()> got;   // what that then holds
     std::string throughRoots;           // through root's link
     std::string throughNobodys;         // through nobody's link
-    std::string rootsReason = "";       // why root's link is refused ("": written)
+    FileError rootsError = {};          // why root's link is refused (none: written)
     bool replaced = false;              // the link is replaced by the document, whoever owns it
   } cases[] = {
-      {"regular file", [&] { return file.string(); }, fileBytes, "earlier", "earlier", "", true},
+      {"regular file", [&] { return file.string(); }, fileBytes, "earlier", "earlier", {}, true},
       {"device (a copy of the null device)",
        [&] {
          EXPECT_EQ(::mknod((dir_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
@@ -643,7 +654,7 @@ TEST_F(FileReplacementTest, AnotherUsersLinkLeadsNowhereButToARegularFile) {
                    ? "" : "no link";
       }) : (fs::create_symlink(leadsTo, target_), "");
       ASSERT_EQ(made, "");
-      EXPECT_EQ(Replace(target_, document), nobodys && !c.replaced ? refused : c.rootsReason);
+      EXPECT_EQ(Replace(target_, document), nobodys && !c.replaced ? refused : c.rootsError);
       EXPECT_EQ(c.got(), nobodys ? c.throughNobodys : c.throughRoots);
       EXPECT_EQ(fs::symlink_status(target_).type(), c.replaced ? fs::file_type::regular : fs::file_type::symlink);
       fs::remove(target_);
@@ -662,7 +673,7 @@ TEST_F(FileReplacementTest, OwnerIsKeptAndAReadOnlyFileRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   WriteEarlier(target_, "earlier file");
   ASSERT_EQ(::chown(target_.c_str(), kNobody, kNobody), 0);
-  ASSERT_EQ(Replace(target_, "new"), "");
+  ASSERT_EQ(Replace(target_, "new"), FileError());
   struct stat status {};
   ASSERT_EQ(::stat(target_.c_str(), &status), 0);
   EXPECT_EQ(status.st_uid, kNobody);
@@ -672,9 +683,9 @@ TEST_F(FileReplacementTest, OwnerIsKeptAndAReadOnlyFileRefused) {
   ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
   ASSERT_EQ(::chmod(target_.c_str(), 0444), 0);
   const std::string report = InChild([&] {
-    return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? Replace(target_, "newer") : std::string("no user");
+    return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? Said(Replace(target_, "newer")) : "no user";
   });
-  EXPECT_EQ(report, "没有权限访问该文件或文件夹。");
+  EXPECT_EQ(report, Said(FileError::System(EACCES)));
   EXPECT_EQ(testing::ReadFileBytes(target_), "new");
   EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
 }
@@ -725,15 +736,15 @@ TEST_F(FileReplacementTest, OtherUsersFileInASharedFolderIsLeftAlone) {
     ASSERT_EQ(made, "");
     const int reader = c.fifo ? ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
     if (c.throughLink) fs::create_symlink(file, target_);
-    std::string error;
+    FileError error;
     {
       FileReplacement replacement(c.throughLink ? target_ : file, FileReplacement::Temporary::Unnamed,
                                   FileReplacement::NoReader::Fail);
       replacement.Write(document);
       replacement.Commit();
-      error = FileErrorReason(replacement.Error());
+      error = replacement.Error();
     }
-    EXPECT_EQ(error, c.refused ? FileErrorReason(FileError::Kind::kSharedFolderFile) : "");
+    EXPECT_EQ(error, c.refused ? FileError(FileError::Kind::kSharedFolderFile) : FileError());
     if (c.fifo) {
       char buffer[256];
       const ssize_t n = ::read(reader, buffer, sizeof buffer);
@@ -765,8 +776,6 @@ TEST_F(FileReplacementTest, ProtectedFileIsSaidToBeProtected) {
     if (fd >= 0) ::close(fd);
     return set;
   };
-  const std::string protectedFile =
-      "文件或文件夹受到保护，不允许这样改动（它被设为不可更改或只能追加，或是设了粘滞位的文件夹里其他用户的文件）。";
   const fs::path plain = dir_ / "plain", shared = dir_ / "shared";
   const struct {
     const char* what;
@@ -781,36 +790,38 @@ TEST_F(FileReplacementTest, ProtectedFileIsSaidToBeProtected) {
   fs::create_directory(plain);
   fs::create_directory(shared);
   ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  std::string notRun;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteEarlier(c.path, "earlier file");
     ASSERT_EQ(::chmod(c.path.c_str(), 0666), 0);
     if (c.flag != 0 && !flag(c.path, c.flag, true)) {
-      std::printf("not run where the file system has no such flags: %s\n", c.what);
+      notRun += std::string(notRun.empty() ? "" : ", ") + c.what;
       fs::remove(c.path);
       continue;
     }
-    const std::string error = c.flag != 0 ? Replace(c.path, "new") : InChild([&] {
-      return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? Replace(c.path, "new") : std::string("no user");
+    const std::string error = c.flag != 0 ? Said(Replace(c.path, "new")) : InChild([&] {
+      return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? Said(Replace(c.path, "new")) : "no user";
     });
     if (c.flag != 0) flag(c.path, c.flag, false);
-    EXPECT_EQ(error, protectedFile);
+    EXPECT_EQ(error, Said(FileError::System(EPERM)));
     EXPECT_EQ(testing::ReadFileBytes(c.path), "earlier file");
     EXPECT_EQ(Entries(c.path.parent_path()), std::set<std::string>{"pyoutput.rtf"});
     fs::remove(c.path);
   }
+  if (!notRun.empty()) GTEST_SKIP() << "not run where the file system has no such flags: " << notRun;
 }
 
 TEST_F(FileReplacementTest, ReplacementKeepsTheEarlierPermissions) {
   const mode_t umask = ::umask(0);
   ::umask(umask);
   struct stat status {};
-  ASSERT_EQ(Replace(target_, "new"), "");
+  ASSERT_EQ(Replace(target_, "new"), FileError());
   ASSERT_EQ(::stat(target_.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0666 & ~umask) << "a new file";
 
   ASSERT_EQ(::chmod(target_.c_str(), 0640), 0);
-  ASSERT_EQ(Replace(target_, "newer"), "");
+  ASSERT_EQ(Replace(target_, "newer"), FileError());
   ASSERT_EQ(::stat(target_.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0640u) << "an earlier file";
   EXPECT_EQ(testing::ReadFileBytes(target_), "newer");
@@ -867,7 +878,7 @@ TEST_F(FileReplacementTest, EarlierFileWhoseAttributesCannotBeReadIsKept) {
       const std::string before = ListText(target_);
       const std::string error = InChild([&] {
         const rlimit descriptors{limit, limit};
-        return ::setrlimit(RLIMIT_NOFILE, &descriptors) == 0 ? Replace(target_, "new") : "no limit";
+        return ::setrlimit(RLIMIT_NOFILE, &descriptors) == 0 ? Said(Replace(target_, "new")) : "no limit";
       });
       EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
       EXPECT_EQ(ListText(target_), before);
@@ -885,9 +896,9 @@ TEST_F(FileReplacementTest, EarlierFileWhoseAttributesCannotBeReadIsKept) {
   ASSERT_EQ(::chmod(target_.c_str(), 0200), 0);
   if (root) ASSERT_EQ(::chown(target_.c_str(), kNobody, kNobody), 0);
   const std::string error = InChild([&] {
-    return !root || (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) ? Replace(target_, "new") : "no user";
+    return !root || (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) ? Said(Replace(target_, "new")) : "no user";
   });
-  EXPECT_EQ(error, FileErrorReason({FileError::Kind::kUnreadableAttributes, EACCES}));
+  EXPECT_EQ(error, Said({FileError::Kind::kUnreadableAttributes, EACCES}));
   ASSERT_EQ(::chmod(target_.c_str(), 0600), 0);
   EXPECT_EQ(testing::ReadFileBytes(target_), "earlier");
   EXPECT_EQ(Note(target_), "kept");
@@ -945,20 +956,20 @@ TEST_F(FileReplacementTest, ACallerThatGivesUpEndsEveryWait) {
       const auto start = std::chrono::steady_clock::now();
       bool written = false;
       bool committed = false;
-      std::string error;
+      FileError error;
       {
         FileReplacement file(target_, FileReplacement::Temporary::Unnamed, FileReplacement::NoReader::Fail);
         file.StopWhen([&] { return !reads && full(); });
         written = file.Write(document);
         committed = file.Commit();
-        error = FileErrorReason(file.Error());
+        error = file.Error();
       }
       if (writing >= 0) ::close(writing);
       EXPECT_EQ(written && committed, reads);
       if (reads) {
         EXPECT_TRUE(reader.get() == document);
       } else {
-        EXPECT_EQ(error, "写入已停止。");
+        EXPECT_EQ(error, FileError::Kind::kStopped);
         EXPECT_TRUE(full());
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
       }
@@ -977,7 +988,7 @@ TEST_F(FileReplacementTest, ACallerThatGivesUpEndsEveryWait) {
     giveUp = true;
     EXPECT_FALSE(file.Commit());
     EXPECT_FALSE(file.Placed());
-    EXPECT_EQ(FileErrorReason(file.Error()), "写入已停止。");
+    EXPECT_EQ(file.Error(), FileError::Kind::kStopped);
     EXPECT_EQ(testing::ReadFileBytes(target_), "earlier file");
     EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
   }
@@ -999,7 +1010,7 @@ TEST_F(FileReplacementTest, StreamedBlocksArriveInOrder) {
     write(std::string(FileReplacement::kBufferSize + 12345, 'z'));
     write("end\r\n");
     ASSERT_TRUE(file.Commit());
-    EXPECT_EQ(FileErrorReason(file.Error()), "");
+    EXPECT_EQ(file.Error(), FileError());
     EXPECT_TRUE(testing::ReadFileBytes(target_) == expected);
     EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
   }
