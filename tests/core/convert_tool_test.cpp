@@ -490,6 +490,51 @@ TEST_F(ConvertInNamespaces, OwnStreamsAreWrittenInAUserNamespace) {
   }
 }
 
+// In a pid namespace that sees the proc file system of the namespace
+// outside it (unshare -p without a proc file system of its own, a sandbox
+// with a new pid namespace that keeps the system's /proc), /proc/self leads
+// to the caller's folder under the number that outer namespace gives it,
+// not the one getpid() gives: the caller's own stream is its own all the
+// same, and written into where it stands (after "head ", as the shell
+// opened it with >>), not emptied as another process's would be. By each
+// of its names, in no pid namespace, in one, and as nobody in user and pid
+// namespaces of its own. In a mount namespace of its own, with a proc file
+// system of the outer pid namespace mounted anew over /proc, and tmpfs over
+// /dev holding the links a system or container has, made there by the
+// caller's root.
+TEST_F(ConvertInNamespaces, OwnStreamInAPidNamespaceIsWrittenWhereItStands) {
+  const struct {
+    const char* what;
+    std::string prefix;  // before "sh -c '<the run>'"
+  } setups[] = {
+      {"no pid namespace", ""},
+      {"unshare -p -f", "unshare -p -f "},
+      {"as nobody, unshare -U -r -p -f", asNobody_ + "unshare -U -r -m -p -f "},
+  };
+  const char* outputs[] = {"/dev/stdout >> got.rtf",     "/dev/stderr 2>> got.rtf",
+                           "/dev/fd/1 >> got.rtf",       "/dev/fd/3 3>> got.rtf",
+                           "/proc/self/fd/1 >> got.rtf", "/proc/thread-self/fd/1 >> got.rtf"};
+  std::string notRun;
+  for (const auto& setup : setups) {
+    if (RunShell(setup.prefix + "true").status != 0) {
+      notRun += std::string(notRun.empty() ? "" : ", ") + setup.what;
+      continue;
+    }
+    for (const char* output : outputs) {
+      SCOPED_TRACE(std::string(setup.what) + ": " + output);
+      Write(dir_ / "got.rtf", "head ");
+      std::filesystem::permissions(dir_ / "got.rtf", std::filesystem::perms::all);
+      const Outcome outcome = InFolder("unshare -m sh -c \"mount -t proc proc /proc && " + setup.prefix +
+                                       "sh -c 'mount -t tmpfs none /dev && ln -s /proc/self/fd /dev/fd && "
+                                       "ln -s /proc/self/fd/1 /dev/stdout && ln -s /proc/self/fd/2 /dev/stderr && "
+                                       "exec " + convert_ + output + "'\"");
+      EXPECT_EQ(outcome.status, 0) << outcome.output;
+      EXPECT_TRUE(Bytes(dir_ / "got.rtf") == "head " + document_) << Bytes(dir_ / "got.rtf").substr(0, 40);
+    }
+  }
+  if (!notRun.empty()) GTEST_SKIP() << "no such namespaces here (user namespaces for another user not allowed?): " << notRun;
+}
+
 // Only /dev/fd and the descriptor folders below /proc name descriptors: a
 // link whose text merely ends in fd/N is replaced, as a link to a regular
 // file or to nothing is, with /proc or without it, and what it leads to is

@@ -200,7 +200,7 @@ class Walk {
     // entries show root where it may not be inspected: its status tells);
     // the caller's own are its own, whatever user they show.
     const DescriptorFolder whose = WhoseDescriptorFolder(folder);
-    const bool own = whose.found && whose.process == ::getpid();
+    const bool own = whose.found && whose.own;
     if (S_ISLNK(entry.st_mode)) {
       (void)Link(entry, own);
       if (::fstatat(folder, name.c_str(), &walked_.end, 0) != 0) walked_.end = entry;
