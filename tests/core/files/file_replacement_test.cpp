@@ -8,6 +8,7 @@
 #include <linux/fs.h>
 #include <sys/acl.h>
 #include <sys/ioctl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -31,6 +32,8 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "app/core/engine/conversion.h"
 #include "app/core/files/file_error_reason.h"
@@ -663,6 +666,124 @@ TEST_F(FileReplacementTest, AnotherUsersLinkLeadsNowhereButToARegularFile) {
       fs::remove(dir_ / "null");
       fs::remove(dir_ / "fifo");
     }
+  }
+}
+
+// As the system's protected_symlinks rule reasons, a link in a folder every
+// user may write into that has the sticky bit (as /tmp) is followed only
+// where it belongs to the follower or to the folder's owner, wherever it
+// lies on the way (among the folders, at the path, or where a link at the
+// path leads) and whatever it leads to: else the run is refused and nothing
+// is written, for root too, whom such a link would lead to another user's
+// file. A link at the path that leads to a regular file or to nothing is
+// replaced, not followed, whoever owns it. Another user's link in a folder
+// without the sticky bit, or in that user's own shared folder, is followed,
+// as the system follows it. In a user namespace that maps root alone,
+// owners outside the map all show as 65534, and are not taken for one
+// another. The other users' links are made by child processes that have
+// become those users.
+TEST_F(FileReplacementTest, LinkInASharedFolderIsFollowedOnlyAsTheSystemWould) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making other users' links needs root";
+  constexpr uid_t kOther = 4321;  // a user of no account of the machine's
+  const std::string document = "new document\r\n";
+  const fs::path shared = dir_ / "shared", theirs = dir_ / "theirs", plain = dir_ / "plain",
+                 others = dir_ / "others", nobodys = dir_ / "nobodys", fifo = dir_ / "fifo", null = dir_ / "null",
+                 stream = dir_ / "stream.rtf";
+  int held = -1;  // the FIFO's reader, or the stream this process holds
+  const std::string ownStream = "/proc/self/fd/";
+  enum class Follower { kRoot, kNobody, kRootMappedAlone };
+  struct Link {
+    fs::path at;
+    std::string leadsTo;
+    uid_t owner;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Link> links;
+    fs::path output;
+    fs::path written;  // where the document is then; empty: refused
+    Follower follower = Follower::kRoot;
+  } cases[] = {
+      {"nobody's folder link in a shared folder", {{shared / "evil", nobodys, kNobody}}, shared / "evil/out.rtf", {}},
+      {"root's folder link through nobody's one",
+       {{shared / "evil", nobodys, kNobody}, {dir_ / "via", shared / "evil", 0}}, dir_ / "via/out.rtf", {}},
+      {"nobody's link at the path, to a regular file", {{shared / "out.rtf", nobodys / "out.rtf", kNobody}},
+       shared / "out.rtf", shared / "out.rtf"},
+      {"nobody's link at the path, to nothing", {{shared / "out.rtf", nobodys / "none.rtf", kNobody}},
+       shared / "out.rtf", shared / "out.rtf"},
+      {"nobody's link at the path, to a FIFO with a reader", {{shared / "out.rtf", fifo, kNobody}}, shared / "out.rtf",
+       {}},
+      {"nobody's link at the path, to a device", {{shared / "out.rtf", null, kNobody}}, shared / "out.rtf", {}},
+      {"nobody's link at the path, to this process's stream", {{shared / "out.rtf", ownStream, kNobody}},
+       shared / "out.rtf", {}},
+      {"root's link at the path, through nobody's link to a FIFO",
+       {{shared / "evil", fifo, kNobody}, {dir_ / "out.rtf", shared / "evil", 0}}, dir_ / "out.rtf", {}},
+      {"root's link at the path, through nobody's folder link to a regular file",
+       {{shared / "evil", nobodys, kNobody}, {dir_ / "out.rtf", shared / "evil/out.rtf", 0}}, dir_ / "out.rtf",
+       dir_ / "out.rtf"},
+      {"root's folder link in a shared folder", {{shared / "mine", nobodys, 0}}, shared / "mine/out.rtf",
+       nobodys / "out.rtf"},
+      {"nobody's folder link in nobody's shared folder", {{theirs / "evil", nobodys, kNobody}},
+       theirs / "evil/out.rtf", nobodys / "out.rtf"},
+      {"nobody's folder link in a folder without the sticky bit", {{plain / "evil", nobodys, kNobody}},
+       plain / "evil/out.rtf", nobodys / "out.rtf"},
+      {"as nobody, another user's folder link in a shared folder", {{shared / "evil", nobodys, kOther}},
+       shared / "evil/out.rtf", {}, Follower::kNobody},
+      {"as nobody, root's folder link in root's shared folder", {{shared / "evil", nobodys, 0}},
+       shared / "evil/out.rtf", nobodys / "out.rtf", Follower::kNobody},
+      {"as nobody, its own folder link in a shared folder", {{shared / "evil", nobodys, kNobody}},
+       shared / "evil/out.rtf", nobodys / "out.rtf", Follower::kNobody},
+      {"where only root is mapped, nobody's folder link in another user's shared folder",
+       {{others / "evil", nobodys, kNobody}}, others / "evil/out.rtf", {}, Follower::kRootMappedAlone},
+  };
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::path& folder : {shared, theirs, plain, others, nobodys}) fs::create_directory(folder);
+    for (const auto& [folder, mode, owner] : {std::tuple{shared, 01777, 0u}, std::tuple{theirs, 01777, kNobody},
+                                              std::tuple{plain, 0777, 0u}, std::tuple{others, 01777, kOther},
+                                              std::tuple{nobodys, 0777, kNobody}}) {
+      ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+      ASSERT_EQ(::chown(folder.c_str(), owner, owner), 0);
+    }
+    WriteEarlier(nobodys / "out.rtf", "theirs");
+    ASSERT_EQ(::chmod((nobodys / "out.rtf").c_str(), 0666), 0);
+    ASSERT_EQ(::chown((nobodys / "out.rtf").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    WriteEarlier(stream, "head ");
+    for (const Link& link : c.links) {
+      std::string leadsTo = link.leadsTo;
+      if (leadsTo == ownStream) leadsTo += std::to_string(held = ::open(stream.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+      if (leadsTo == fifo) held = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      const std::string made = InChild([&] {
+        if (link.owner != 0 && (::setgid(link.owner) != 0 || ::setuid(link.owner) != 0)) return "no user";
+        return ::symlink(leadsTo.c_str(), link.at.c_str()) == 0 ? "" : "no link";
+      });
+      ASSERT_EQ(made, "");
+    }
+    const std::string error = c.follower == Follower::kRoot ? Said(Replace(c.output, document)) : InChild([&] {
+      if (c.follower == Follower::kNobody)
+        return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? Said(Replace(c.output, document)) : "no user";
+      // A user namespace that maps its root to the system's root alone.
+      const int map = ::unshare(CLONE_NEWUSER) == 0 ? ::open("/proc/self/uid_map", O_WRONLY | O_CLOEXEC) : -1;
+      const bool mapped = map >= 0 && ::write(map, "0 0 1", 5) == 5;
+      if (map >= 0) ::close(map);
+      return mapped ? Said(Replace(c.output, document)) : "no namespace";
+    });
+    EXPECT_EQ(error, c.written.empty() ? Said(FileError::Kind::kSharedFolderLink) : "");
+    if (!c.written.empty()) EXPECT_EQ(testing::ReadFileBytes(c.written), document);
+    if (c.written != nobodys / "out.rtf") EXPECT_EQ(testing::ReadFileBytes(nobodys / "out.rtf"), "theirs");
+    EXPECT_EQ(testing::ReadFileBytes(stream), "head ");
+    if (held >= 0 && fs::is_fifo(fifo)) {
+      char byte;
+      EXPECT_LE(::read(held, &byte, 1), 0);
+    }
+    for (const Link& link : c.links)
+      EXPECT_EQ(fs::symlink_status(link.at).type(), link.at == c.written ? fs::file_type::regular : fs::file_type::symlink);
+    if (held >= 0) ::close(std::exchange(held, -1));
+    for (const fs::path& made : {shared, theirs, plain, others, nobodys, fifo, null, stream, dir_ / "via", dir_ / "out.rtf"})
+      fs::remove_all(made);
   }
 }
 
