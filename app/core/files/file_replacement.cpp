@@ -177,9 +177,17 @@ bool FileReplacement::CreateTemporary(Temporary temporary, bool earlier) {
   if (earlier) {
     standing = Descriptor(::openat(folder_, name_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     struct stat now {};
-    if (!standing.IsOpen() || ::fstat(standing.Get(), &now) != 0)
-      return FailWith({FileError::Kind::kUnreadableAttributes, errno});
-    if (!S_ISREG(now.st_mode)) return FailWith(FileError::Kind::kNotAFile);
+    // Gone since the path was walked, or a link in its place (O_NOFOLLOW):
+    // no earlier file has attributes to lose. The document goes on as a
+    // new file, and whatever stands at the path at the commit is replaced,
+    // or put back, as for any file that comes meanwhile.
+    if (!standing.IsOpen() && (errno == ENOENT || errno == ELOOP)) {
+      earlier = false;
+    } else {
+      if (!standing.IsOpen() || ::fstat(standing.Get(), &now) != 0)
+        return FailWith({FileError::Kind::kUnreadableAttributes, errno});
+      if (!S_ISREG(now.st_mode)) return FailWith(FileError::Kind::kNotAFile);
+    }
   }
   // Made for its owner alone where it is to have an earlier file's owner,
   // mode and access list: another user who opened a named one before it

@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -1023,6 +1024,33 @@ TEST_F(FileReplacementTest, EarlierFileWhoseAttributesCannotBeReadIsKept) {
   ASSERT_EQ(::chmod(target_.c_str(), 0600), 0);
   EXPECT_EQ(testing::ReadFileBytes(target_), "earlier");
   EXPECT_EQ(Note(target_), "kept");
+  EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+}
+
+// An earlier file that another program removes, and makes anew, while the
+// document is written to its path: where it is gone between the look at
+// the path and the opening of the file for its attributes, there are none
+// to lose, and the run goes on as for a new file. No run fails, for that
+// reason or any other, and none leaves anything beside the file.
+TEST_F(FileReplacementTest, EarlierFileThatVanishesMeanwhileFailsNoRun) {
+  std::atomic<bool> stop{false};
+  std::thread remaker([&] {
+    while (!stop) {
+      ::unlink(target_.c_str());
+      WriteEarlier(target_, "made anew");
+    }
+  });
+  int wrongReasons = 0, otherFailures = 0;
+  FileError other;
+  for (int run = 0; run < 1000; ++run) {
+    const FileError error = Replace(target_, "new document");
+    if (error.kind == FileError::Kind::kUnreadableAttributes) ++wrongReasons;
+    else if (error) ++otherFailures, other = error;
+  }
+  stop = true;
+  remaker.join();
+  EXPECT_EQ(wrongReasons, 0);
+  EXPECT_EQ(otherFailures, 0) << ::testing::PrintToString(other);
   EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
 }
 
