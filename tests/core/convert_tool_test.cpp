@@ -535,6 +535,41 @@ TEST_F(ConvertInNamespaces, OwnStreamInAPidNamespaceIsWrittenWhereItStands) {
   if (!notRun.empty()) GTEST_SKIP() << "no such namespaces here (user namespaces for another user not allowed?): " << notRun;
 }
 
+// Without /proc the temporary file is named from the start, and a run
+// killed outright (SIGKILL, as the out-of-memory killer kills) leaves it as
+// a hidden part, whenever the kill comes: while the document is written,
+// at the exchange, or after it, when the hidden name holds the earlier
+// file. The next run to the same path removes it: the output alone is
+// left beside the input. strace holds the run at each moment until it is
+// killed: at a write-back of the part (after 8 MiB of document), at the
+// exchange (renameat2), at the removal of the earlier file (unlinkat). In a
+// mount namespace of its own with tmpfs over /proc.
+TEST_F(ConvertInNamespaces, PartOfAKilledRunWithoutProcGoesWithTheNextRun) {
+  if (RunShell("strace -f -o /dev/null true").status != 0) GTEST_SKIP() << "strace cannot trace here";
+  std::string text;
+  for (int i = 0; i < 300000; ++i) text += "\xE4\xB8\xAD\xE6\x96\x87\n";  // 中文, 10 MB of document
+  Write(dir_ / "big.txt", text);
+  const std::string noProc = "unshare -m sh -c \"mount -t tmpfs none /proc && exec ";
+  const std::string run = "./quillet-convert --option 1 --utf8 big.txt out.rtf";
+  ASSERT_EQ(InFolder(run + " && mv out.rtf big.rtf").status, 0);
+  // Runs the converter held at the call, kills it there (and then strace,
+  // which would wait out the hold), and says what is left.
+  Write(dir_ / "kill.sh",
+        "call=$1; " + noProc + "strace -f -o trace.txt -e trace=$call -e inject=$call:delay_enter=60000000 "
+        "sh -c 'echo \\$\\$ > run.pid; exec " + run + "'\" &\n"
+        "i=0; until grep -q \"$call(\" trace.txt 2>/dev/null || [ $i -ge 3000 ]; do sleep 0.01; i=$((i+1)); done\n"
+        "[ $i -lt 3000 ] && kill -9 \"$(cat run.pid)\"; kill -9 $!; wait; rm -f trace.txt run.pid; ls -A\n");
+  for (const char* call : {"sync_file_range", "renameat2", "unlinkat"}) {
+    SCOPED_TRACE(call);
+    Write(dir_ / "out.rtf", "earlier file");
+    const Outcome killed = InFolder(std::string("sh kill.sh ") + call);
+    EXPECT_NE(killed.output.find(".out.rtf."), std::string::npos) << "no part left: " << killed.output;
+    const Outcome next = InFolder(noProc + run + "\"; echo $?; ls -A");
+    EXPECT_EQ(next.output, "0\nbig.rtf\nbig.txt\nin.txt\nkill.sh\nout.rtf\nquillet-convert\nref.rtf\n");
+    EXPECT_TRUE(Bytes(dir_ / "out.rtf") == Bytes(dir_ / "big.rtf"));
+  }
+}
+
 // Only /dev/fd and the descriptor folders below /proc name descriptors: a
 // link whose text merely ends in fd/N is replaced, as a link to a regular
 // file or to nothing is, with /proc or without it, and what it leads to is

@@ -381,9 +381,14 @@ enum class Stop { Writing, BeforeSwap, AfterSwap };
 Stop stopAt = Stop::Writing;
 int stopTold = -1;  // the pipe end that tells of the stop, in the child
 
+int goOnFrom = -1;  // the pipe end that lets the stopped run go on, if any
+
 int StopInExchange(int folder, const char* from, const char* to) {
   if (stopAt == Stop::AfterSwap && ::renameat2(folder, from, folder, to, RENAME_EXCHANGE) != 0) return -1;
   (void)!::write(stopTold, "r", 1);
+  char byte;
+  if (goOnFrom >= 0 && ::read(goOnFrom, &byte, 1) == 1)
+    return stopAt == Stop::AfterSwap ? 0 : ::renameat2(folder, from, folder, to, RENAME_EXCHANGE);
   for (;;) ::pause();
 }
 
@@ -444,6 +449,141 @@ TEST_F(FileReplacementTest, KilledRunLeavesNothingBehind) {
     EXPECT_EQ(Entries(target.parent_path()), std::set<std::string>{"pyoutput.rtf"});
     EXPECT_TRUE(testing::ReadFileBytes(target) == (c.stop == Stop::AfterSwap ? document : "earlier file"));
   }
+}
+
+// A run killed outright (SIGKILL, as the out-of-memory killer kills) leaves
+// its hidden part where the temporary file is named (without /proc, on
+// FUSE mounts), or where an unnamed one has just taken its hidden name for
+// the exchange: the next run to the same path removes it, whenever the kill
+// came. A part whose run still writes it stays, and that run then commits.
+TEST_F(FileReplacementTest, PartThatAKilledRunLeftIsRemovedByTheNextRun) {
+  using Temporary = FileReplacement::Temporary;
+  const std::string document(3 * FileReplacement::kBufferSize, 'x');
+  // Starts a run in a child process that stops where told and waits there
+  // until it is killed, or, told to go on, commits.
+  auto start = [&](Temporary temporary, Stop stop, int& goOn) {
+    int ready[2], go[2];
+    if (::pipe(ready) != 0 || ::pipe(go) != 0) return pid_t{-1};
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(go[1]);
+      stopAt = stop;
+      stopTold = ready[1];
+      goOnFrom = go[0];
+      if (stop != Stop::Writing) test_seams::exchange = StopInExchange;
+      FileReplacement file(target_, temporary);
+      file.Write(document);
+      char byte;
+      if (stop == Stop::Writing && (::write(ready[1], "r", 1) != 1 || ::read(go[0], &byte, 1) != 1)) ::_exit(2);
+      ::_exit(file.Commit() ? 0 : 1);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    goOn = go[1];
+    char byte = 0;
+    const bool stopped = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    return stopped ? child : pid_t{-1};
+  };
+  const struct {
+    Temporary temporary;
+    Stop stop;
+  } cases[] = {{Temporary::Named, Stop::Writing},      {Temporary::Named, Stop::BeforeSwap},
+               {Temporary::Named, Stop::AfterSwap},    {Temporary::Unnamed, Stop::BeforeSwap},
+               {Temporary::Unnamed, Stop::AfterSwap}};
+  for (const auto& c : cases) {
+    for (const Temporary next : {Temporary::Unnamed, Temporary::Named}) {
+      SCOPED_TRACE(std::string(c.temporary == Temporary::Named ? "named, " : "unnamed, ") +
+                   (c.stop == Stop::Writing ? "writing" : c.stop == Stop::BeforeSwap ? "before the swap" : "after the swap") +
+                   (next == Temporary::Named ? ", next run named" : ", next run unnamed"));
+      fs::remove_all(dir_);
+      fs::create_directories(dir_);
+      WriteEarlier(target_, "earlier file");
+      int goOn = -1;
+      const pid_t child = start(c.temporary, c.stop, goOn);
+      ASSERT_GT(child, 0);
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+      ::close(goOn);
+      ASSERT_EQ(Entries().size(), 2u) << "the killed run left no part";
+      FileReplacement file(target_, next);
+      file.Write("next");
+      EXPECT_TRUE(file.Commit()) << FileErrorReason(file.Error());
+      EXPECT_EQ(testing::ReadFileBytes(target_), "next");
+      EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+    }
+  }
+
+  // A run that still writes, stopped while it writes or at its exchange.
+  for (const auto& [temporary, stop] : {std::pair{Temporary::Named, Stop::Writing},
+                                        std::pair{Temporary::Named, Stop::BeforeSwap},
+                                        std::pair{Temporary::Unnamed, Stop::BeforeSwap}}) {
+    SCOPED_TRACE(std::string(temporary == Temporary::Named ? "named, " : "unnamed, ") +
+                 (stop == Stop::Writing ? "writing" : "before the swap") + ", still running");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    WriteEarlier(target_, "earlier file");
+    int goOn = -1;
+    const pid_t child = start(temporary, stop, goOn);
+    ASSERT_GT(child, 0);
+    const std::set<std::string> running = Entries();
+    ASSERT_EQ(running.size(), 2u);
+    EXPECT_EQ(Replace(target_, "another run"), FileError());
+    EXPECT_EQ(Entries(), running);
+    EXPECT_EQ(::write(goOn, "g", 1), 1);
+    ::close(goOn);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(testing::ReadFileBytes(target_) == document);
+    EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+  }
+}
+
+// Only what is provably a left part is removed: a regular file of the
+// caller's own, of one name, under the name a part of this very path has.
+// A link, FIFO, folder or device under such a name, a file with a second
+// name, another user's file, and names that only look alike stay; nothing
+// is opened but regular files (a FIFO would hold the run), and what a link
+// leads to is left as it was.
+TEST_F(FileReplacementTest, NothingButALeftPartIsRemoved) {
+  const bool root = ::geteuid() == 0;
+  const fs::path kept = dir_ / "kept.txt";
+  WriteEarlier(kept, "kept");
+  WriteEarlier(target_, "earlier file");
+  WriteEarlier(dir_ / ".pyoutput.rtf.left0000.tmp", "left part");
+  const std::set<std::string> planted = {".pyoutput.rtf.linked00.tmp", ".pyoutput.rtf.fifo0000.tmp",
+                                         ".pyoutput.rtf.folder00.tmp", ".pyoutput.rtf.twonames.tmp",
+                                         ".pyoutput.rtf.ABCDEFGH.tmp", ".pyoutput.rtf.abcdefg.tmp",
+                                         ".pyoutput.rtf.abcdefghi.tmp", ".pyoutput.rtf.abcdefgh.txt",
+                                         ".other.rtf.abcdefgh.tmp",    "pyoutput.rtf.abcdefgh.tmp"};
+  for (const std::string& name : planted) {
+    const fs::path path = dir_ / name;
+    if (name.find("linked") != std::string::npos) fs::create_symlink(kept, path);
+    else if (name.find("fifo") != std::string::npos) ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    else if (name.find("folder") != std::string::npos) fs::create_directory(path);
+    else if (name.find("twonames") != std::string::npos) fs::create_hard_link(kept, path);
+    else WriteEarlier(path, "looks alike");
+  }
+  std::set<std::string> expected = planted;
+  expected.insert({"kept.txt", "pyoutput.rtf"});
+  if (root) {
+    // Another user's file, and a device, under a part's name.
+    const fs::path theirs = dir_ / ".pyoutput.rtf.nobodys0.tmp", device = dir_ / ".pyoutput.rtf.device00.tmp";
+    WriteEarlier(theirs, "theirs");
+    ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    expected.insert({theirs.filename().string(), device.filename().string()});
+  }
+  for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
+    FileReplacement file(target_, temporary);
+    file.Write("new");
+    EXPECT_TRUE(file.Commit()) << FileErrorReason(file.Error());
+    EXPECT_EQ(Entries(), expected);
+  }
+  EXPECT_EQ(testing::ReadFileBytes(kept), "kept");
+  EXPECT_EQ(fs::hard_link_count(kept), 2u);
+  if (!root) GTEST_SKIP() << "another user's file and a device under a part's name not tried without root";
 }
 
 // Only the name's length counts, not the path's: a file whose path is near
