@@ -398,52 +398,72 @@ TEST(ConvertTool, StreamsNamedByLinksWithoutProc) {
   }
 }
 
+// The runs in namespaces of their own: a mount namespace (so root) where
+// tmpfs stands over /proc or /dev, or a user namespace for another user. In
+// a folder other users may read and search, holding a copy of the converter
+// (the build folder may be closed to them), the input and the document the
+// converter makes of it.
+class ConvertInNamespaces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (RunShell("unshare -m true").status != 0) GTEST_SKIP() << "no mount namespace of its own (needs root)";
+    namespace fs = std::filesystem;
+    ASSERT_FALSE(dir_.path().empty());
+    fs::permissions(dir_.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    fs::copy_file(std::string(QUILLET_BINARY_DIR) + "/quillet-convert", dir_ / "quillet-convert");
+    Write(dir_ / "in.txt", "\xE4\xB8\xAD\xE6\x96\x87\n");
+    ASSERT_EQ(InFolder(convert_ + "ref.rtf").status, 0);
+    document_ = Bytes(dir_ / "ref.rtf");
+  }
+
+  // The shell command run in the folder.
+  Outcome InFolder(const std::string& command) const { return RunShell("cd '" + dir_.path().string() + "' && " + command); }
+
+  const std::string asNobody_ = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  const std::string convert_ = "./quillet-convert --option 1 --utf8 in.txt ";
+  TestFolder dir_;
+  std::string document_;
+};
+
 // Where the temporary file is named from the start (no /proc), it is its
 // owner's alone until it has the earlier file's owner, mode and access
 // list: nobody, opening every new file in the folder as it comes and
 // reading it once the run is over, reads nothing of root's document, also
 // where the folder's default list would let nobody read a new file. strace
 // holds the run for a second as it reads the earlier file's list, just
-// after the temporary file is made. In a mount namespace with tmpfs over
-// /proc.
-TEST(ConvertTool, NamedTemporaryFileIsItsOwnersAlone) {
-  const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  if (RunShell("unshare -m true").status != 0 || RunShell(asNobody + "true").status != 0) {
-    GTEST_SKIP() << "no mount namespace of its own or no other user (needs root)";
-  }
+// after the temporary file is made; the watcher must have seen the file
+// then, or the test has tested nothing. In a mount namespace with tmpfs
+// over /proc.
+TEST_F(ConvertInNamespaces, NamedTemporaryFileIsItsOwnersAlone) {
+  if (RunShell(asNobody_ + "true").status != 0) GTEST_SKIP() << "no other user (needs root)";
   if (RunShell("strace -f -o /dev/null true").status != 0) GTEST_SKIP() << "strace cannot trace here";
-  const TestFolder dir;
-  ASSERT_FALSE(dir.path().empty());
   namespace fs = std::filesystem;
-  fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-  Write(dir / "in.txt", "\xE4\xB8\xAD\xE6\x96\x87\n");
-  const std::string convert = std::string(QUILLET_BINARY_DIR) + "/quillet-convert --option 1 --utf8 in.txt ";
-  ASSERT_EQ(RunShell("cd '" + dir.path().string() + "' && " + convert + "ref.rtf").status, 0);
-  // Tries each named temporary file every 20 ms while the run lasts; one it
-  // opens is read two seconds later, after the run.
+  // Tries each named temporary file every 20 ms while the run lasts, and
+  // tells each one it sees; one it opens is read two seconds later, after
+  // the run.
   const std::string watch =
-      asNobody + "sh -c 'while [ -e running ]; do for f in .out.rtf.*.tmp; do [ -e \"$f\" ] && "
-                 "sh -c \"exec 3<\\\"\\$1\\\" && sleep 2 && cat <&3\" sh \"$f\" 2>/dev/null && exit; done; "
-                 "sleep 0.02; done' > leaked.rtf";
+      asNobody_ + "sh -c 'while [ -e running ]; do for f in .out.rtf.*.tmp; do [ -e \"$f\" ] && echo \"$f\" >&2 && "
+                  "sh -c \"exec 3<\\\"\\$1\\\" && sleep 2 && cat <&3\" sh \"$f\" 2>/dev/null && exit; done; "
+                  "sleep 0.02; done' > leaked.rtf 2> seen.txt";
   for (const bool defaultList : {false, true}) {
     SCOPED_TRACE(defaultList ? "a folder whose default list lets nobody read and write" : "a plain folder");
     if (defaultList) {
       acl_t list = acl_from_text("u::rwx,u:65534:rw-,g::r-x,m::rwx,o::r-x");
-      const bool held = list && acl_set_file(dir.path().c_str(), ACL_TYPE_DEFAULT, list) == 0;
+      const bool held = list && acl_set_file(dir_.path().c_str(), ACL_TYPE_DEFAULT, list) == 0;
       acl_free(list);
       if (!held) GTEST_SKIP() << "the file system here keeps no access lists";
     }
-    fs::remove(dir / "out.rtf");
-    Write(dir / "out.rtf", "earlier file");
-    fs::permissions(dir / "out.rtf", fs::perms::owner_read | fs::perms::owner_write);
-    const Outcome outcome = RunShell(
-        "cd '" + dir.path().string() + "' && touch running && { " + watch + " & } && unshare -m sh -c \"mount -t "
-        "tmpfs none /proc && exec strace -f -o /dev/null -e inject=fgetxattr:delay_enter=1000000 " + convert +
-        "out.rtf\"; echo $?; rm running; wait");
+    fs::remove(dir_ / "out.rtf");
+    Write(dir_ / "out.rtf", "earlier file");
+    fs::permissions(dir_ / "out.rtf", fs::perms::owner_read | fs::perms::owner_write);
+    const Outcome outcome = InFolder(
+        "touch running && { " + watch + " & } && unshare -m sh -c \"mount -t tmpfs none /proc && exec strace -f -o "
+        "/dev/null -e inject=fgetxattr:delay_enter=1000000 " + convert_ + "out.rtf\"; echo $?; rm running; wait");
     EXPECT_EQ(outcome.output, "0\n");
-    EXPECT_TRUE(Bytes(dir / "out.rtf") == Bytes(dir / "ref.rtf"));
-    EXPECT_EQ(fs::status(dir / "out.rtf").permissions(), fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(Bytes(dir / "leaked.rtf"), "");
+    EXPECT_TRUE(Bytes(dir_ / "out.rtf") == document_);
+    EXPECT_EQ(fs::status(dir_ / "out.rtf").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_NE(Bytes(dir_ / "seen.txt"), "") << "the watcher never saw the temporary file";
+    EXPECT_EQ(Bytes(dir_ / "leaked.rtf"), "");
   }
 }
 
@@ -454,30 +474,99 @@ TEST(ConvertTool, NamedTemporaryFileIsItsOwnersAlone) {
 // the shell opened it with >>). As nobody, in user, mount and process
 // namespaces of its own, with tmpfs over /dev holding the container's
 // /dev/stdout.
-TEST(ConvertTool, OwnStreamsAreWrittenInAUserNamespace) {
-  const std::string inNamespace =
-      "setpriv --reuid=65534 --regid=65534 --clear-groups unshare -U -r -m -p -f --mount-proc ";
+TEST_F(ConvertInNamespaces, OwnStreamsAreWrittenInAUserNamespace) {
+  const std::string inNamespace = asNobody_ + "unshare -U -r -m -p -f --mount-proc ";
   if (RunShell(inNamespace + "true").status != 0) {
     GTEST_SKIP() << "no user namespace for another user here (needs root, and such namespaces allowed)";
   }
-  const TestFolder dir;
-  ASSERT_FALSE(dir.path().empty());
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
-  // The build folder may be closed to the other user.
-  std::filesystem::copy_file(std::string(QUILLET_BINARY_DIR) + "/quillet-convert", dir / "quillet-convert");
-  Write(dir / "in.txt", "\xE4\xB8\xAD\xE6\x96\x87\n");
-  const std::string convert = "./quillet-convert --option 1 --utf8 in.txt ";
-  ASSERT_EQ(RunShell("cd '" + dir.path().string() + "' && " + convert + "ref.rtf").status, 0);
-  const std::string document = Bytes(dir / "ref.rtf");
   for (const char* output : {"/dev/stdout", "/proc/self/fd/1", "/proc/thread-self/fd/1", "/proc/self/task/$$/fd/1"}) {
     SCOPED_TRACE(output);
-    Write(dir / "got.rtf", "head ");
-    std::filesystem::permissions(dir / "got.rtf", std::filesystem::perms::all);
-    const Outcome outcome = RunShell("cd '" + dir.path().string() + "' && " + inNamespace +
-                                     "sh -c 'mount -t tmpfs none /dev && ln -s /proc/self/fd/1 /dev/stdout && exec " +
-                                     convert + output + " >> got.rtf'");
+    Write(dir_ / "got.rtf", "head ");
+    std::filesystem::permissions(dir_ / "got.rtf", std::filesystem::perms::all);
+    const Outcome outcome = InFolder(inNamespace + "sh -c 'mount -t tmpfs none /dev && ln -s /proc/self/fd/1 /dev/stdout && exec " +
+                                     convert_ + output + " >> got.rtf'");
     EXPECT_EQ(outcome.status, 0) << outcome.output;
-    EXPECT_TRUE(Bytes(dir / "got.rtf") == "head " + document);
+    EXPECT_TRUE(Bytes(dir_ / "got.rtf") == "head " + document_);
+  }
+}
+
+// In a pid namespace that sees the proc file system of the namespace
+// outside it (unshare -p without a proc file system of its own, a sandbox
+// with a new pid namespace that keeps the system's /proc), /proc/self leads
+// to the caller's folder under the number that outer namespace gives it,
+// not the one getpid() gives: the caller's own stream is its own all the
+// same, and written into where it stands (after "head ", as the shell
+// opened it with >>), not emptied as another process's would be. By each
+// of its names, in no pid namespace, in one, and as nobody in user and pid
+// namespaces of its own. In a mount namespace of its own, with a proc file
+// system of the outer pid namespace mounted anew over /proc, and tmpfs over
+// /dev holding the links a system or container has, made there by the
+// caller's root.
+TEST_F(ConvertInNamespaces, OwnStreamInAPidNamespaceIsWrittenWhereItStands) {
+  const struct {
+    const char* what;
+    std::string prefix;  // before "sh -c '<the run>'"
+  } setups[] = {
+      {"no pid namespace", ""},
+      {"unshare -p -f", "unshare -p -f "},
+      {"as nobody, unshare -U -r -p -f", asNobody_ + "unshare -U -r -m -p -f "},
+  };
+  const char* outputs[] = {"/dev/stdout >> got.rtf",     "/dev/stderr 2>> got.rtf",
+                           "/dev/fd/1 >> got.rtf",       "/dev/fd/3 3>> got.rtf",
+                           "/proc/self/fd/1 >> got.rtf", "/proc/thread-self/fd/1 >> got.rtf"};
+  std::string notRun;
+  for (const auto& setup : setups) {
+    if (RunShell(setup.prefix + "true").status != 0) {
+      notRun += std::string(notRun.empty() ? "" : ", ") + setup.what;
+      continue;
+    }
+    for (const char* output : outputs) {
+      SCOPED_TRACE(std::string(setup.what) + ": " + output);
+      Write(dir_ / "got.rtf", "head ");
+      std::filesystem::permissions(dir_ / "got.rtf", std::filesystem::perms::all);
+      const Outcome outcome = InFolder("unshare -m sh -c \"mount -t proc proc /proc && " + setup.prefix +
+                                       "sh -c 'mount -t tmpfs none /dev && ln -s /proc/self/fd /dev/fd && "
+                                       "ln -s /proc/self/fd/1 /dev/stdout && ln -s /proc/self/fd/2 /dev/stderr && "
+                                       "exec " + convert_ + output + "'\"");
+      EXPECT_EQ(outcome.status, 0) << outcome.output;
+      EXPECT_TRUE(Bytes(dir_ / "got.rtf") == "head " + document_) << Bytes(dir_ / "got.rtf").substr(0, 40);
+    }
+  }
+  if (!notRun.empty()) GTEST_SKIP() << "no such namespaces here (user namespaces for another user not allowed?): " << notRun;
+}
+
+// Without /proc the temporary file is named from the start, and a run
+// killed outright (SIGKILL, as the out-of-memory killer kills) leaves it as
+// a hidden part, whenever the kill comes: while the document is written,
+// at the exchange, or after it, when the hidden name holds the earlier
+// file. The next run to the same path removes it: the output alone is
+// left beside the input. strace holds the run at each moment until it is
+// killed: at a write-back of the part (after 8 MiB of document), at the
+// exchange (renameat2), at the removal of the earlier file (unlinkat). In a
+// mount namespace of its own with tmpfs over /proc.
+TEST_F(ConvertInNamespaces, PartOfAKilledRunWithoutProcGoesWithTheNextRun) {
+  if (RunShell("strace -f -o /dev/null true").status != 0) GTEST_SKIP() << "strace cannot trace here";
+  std::string text;
+  for (int i = 0; i < 300000; ++i) text += "\xE4\xB8\xAD\xE6\x96\x87\n";  // 中文, 10 MB of document
+  Write(dir_ / "big.txt", text);
+  const std::string noProc = "unshare -m sh -c \"mount -t tmpfs none /proc && exec ";
+  const std::string run = "./quillet-convert --option 1 --utf8 big.txt out.rtf";
+  ASSERT_EQ(InFolder(run + " && mv out.rtf big.rtf").status, 0);
+  // Runs the converter held at the call, kills it there (and then strace,
+  // which would wait out the hold), and says what is left.
+  Write(dir_ / "kill.sh",
+        "call=$1; " + noProc + "strace -f -o trace.txt -e trace=$call -e inject=$call:delay_enter=60000000 "
+        "sh -c 'echo \\$\\$ > run.pid; exec " + run + "'\" &\n"
+        "i=0; until grep -q \"$call(\" trace.txt 2>/dev/null || [ $i -ge 3000 ]; do sleep 0.01; i=$((i+1)); done\n"
+        "[ $i -lt 3000 ] && kill -9 \"$(cat run.pid)\"; kill -9 $!; wait; rm -f trace.txt run.pid; ls -A\n");
+  for (const char* call : {"sync_file_range", "renameat2", "unlinkat"}) {
+    SCOPED_TRACE(call);
+    Write(dir_ / "out.rtf", "earlier file");
+    const Outcome killed = InFolder(std::string("sh kill.sh ") + call);
+    EXPECT_NE(killed.output.find(".out.rtf."), std::string::npos) << "no part left: " << killed.output;
+    const Outcome next = InFolder(noProc + run + "\"; echo $?; ls -A");
+    EXPECT_EQ(next.output, "0\nbig.rtf\nbig.txt\nin.txt\nkill.sh\nout.rtf\nquillet-convert\nref.rtf\n");
+    EXPECT_TRUE(Bytes(dir_ / "out.rtf") == Bytes(dir_ / "big.rtf"));
   }
 }
 
@@ -488,16 +577,7 @@ TEST(ConvertTool, OwnStreamsAreWrittenInAUserNamespace) {
 // caller's stream all the same. In a mount namespace of its own, with tmpfs
 // over /mnt (a regular file at /mnt/fd/7) and, for the cases without /proc,
 // over /proc.
-TEST(ConvertTool, OnlyDescriptorFoldersNameStreams) {
-  if (RunShell("unshare -m true").status != 0) {
-    GTEST_SKIP() << "no mount namespace of its own (needs root)";
-  }
-  const TestFolder dir;
-  ASSERT_FALSE(dir.path().empty());
-  Write(dir / "in.txt", "\xE4\xB8\xAD\xE6\x96\x87\n");
-  const std::string convert = std::string(QUILLET_BINARY_DIR) + "/quillet-convert --option 1 --utf8 in.txt ";
-  ASSERT_EQ(RunShell("cd '" + dir.path().string() + "' && " + convert + "ref.rtf").status, 0);
-  const std::string document = Bytes(dir / "ref.rtf");
+TEST_F(ConvertInNamespaces, OnlyDescriptorFoldersNameStreams) {
   const struct {
     const char* leadsTo;  // the text of the link at the output path
     bool proc;
@@ -512,17 +592,17 @@ TEST(ConvertTool, OnlyDescriptorFoldersNameStreams) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.leadsTo) + (c.proc ? ", with /proc" : ", without /proc"));
-    std::filesystem::remove(dir / "out.rtf");
-    std::filesystem::create_symlink(c.leadsTo, dir / "out.rtf");
-    Write(dir / "got.rtf", "");
-    const Outcome outcome = RunShell(
+    std::filesystem::remove(dir_ / "out.rtf");
+    std::filesystem::create_symlink(c.leadsTo, dir_ / "out.rtf");
+    Write(dir_ / "got.rtf", "");
+    const Outcome outcome = InFolder(
         "unshare -m sh -c \"mount -t tmpfs none /mnt && mkdir /mnt/fd && echo seven > /mnt/fd/7 && " +
-        std::string(c.proc ? "" : "mount -t tmpfs none /proc && ") + "cd '" + dir.path().string() + "' && { " +
-        convert + "out.rtf > got.rtf; echo \\$?; } && cat /mnt/fd/7\"");
+        std::string(c.proc ? "" : "mount -t tmpfs none /proc && ") + "{ " + convert_ +
+        "out.rtf > got.rtf; echo \\$?; } && cat /mnt/fd/7\"");
     EXPECT_EQ(outcome.output, "0\nseven\n");
-    EXPECT_EQ(std::filesystem::is_symlink(dir / "out.rtf"), c.stream);
-    EXPECT_TRUE(Bytes(dir / (c.stream ? "got.rtf" : "out.rtf")) == document);
-    if (!c.stream) EXPECT_EQ(Bytes(dir / "got.rtf"), "");
+    EXPECT_EQ(std::filesystem::is_symlink(dir_ / "out.rtf"), c.stream);
+    EXPECT_TRUE(Bytes(dir_ / (c.stream ? "got.rtf" : "out.rtf")) == document_);
+    if (!c.stream) EXPECT_EQ(Bytes(dir_ / "got.rtf"), "");
   }
 }
 

@@ -1,5 +1,6 @@
 // The main window as built: controls, menus, toolbar, start state, the
 // toolbar dispatch, exit, help and about.
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -363,6 +364,25 @@ TEST_F(MainWindow, WindowSystemCloseDuringTheMessageIsActedOnAfterIt) {
     std::free(reply);
     return value;
   };
+  // Counts the closes as Qt receives them from the X server, and those that
+  // came while the box was up: one that came later would test nothing.
+  struct CloseSeen : QAbstractNativeEventFilter {
+    xcb_atom_t deleteWindow = 0;
+    QMessageBox* box = nullptr;  // the box, while it is shown
+    int closes = 0;
+    int whileBoxUp = 0;
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+      const auto* event = static_cast<const xcb_client_message_event_t*>(message);
+      if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
+          event->data.data32[0] == deleteWindow) {
+        ++closes;
+        if (box && box->isVisible()) ++whileBoxUp;
+      }
+      return false;
+    }
+  } seen;
+  seen.deleteWindow = atom("WM_DELETE_WINDOW");
+  QCoreApplication::instance()->installNativeEventFilter(&seen);
   WriteBytes(InFolder("in.txt"), Cp936("begin我们是中国人end"));
   QPointer<Frmain> w = OpenMainWindow();
   dialogs.openAnswers.push_back(InFolder("in.txt"));
@@ -371,6 +391,7 @@ TEST_F(MainWindow, WindowSystemCloseDuringTheMessageIsActedOnAfterIt) {
   // close comes as a window manager sends it, and the box is answered.
   dialogs.onMessage = [&](const ShownMessage& shown) {
     QMessageBox box(QMessageBox::Information, shown.title, shown.text, QMessageBox::Ok);
+    seen.box = &box;
     QTimer::singleShot(200, [&] {
       xcb_client_message_event_t close{};
       close.response_type = XCB_CLIENT_MESSAGE;
@@ -384,11 +405,14 @@ TEST_F(MainWindow, WindowSystemCloseDuringTheMessageIsActedOnAfterIt) {
     });
     QTimer::singleShot(1200, &box, [&] { box.accept(); });
     box.exec();
+    seen.box = nullptr;
   };
   w->MenuVell_Click();
   Settle();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_TRUE(w.isNull());
+  EXPECT_EQ(seen.closes, 1);
+  EXPECT_EQ(seen.whileBoxUp, 1);
 
   // Save-as into a folder that is not there: its failure message.
   w = OpenMainWindow();
@@ -405,6 +429,9 @@ TEST_F(MainWindow, WindowSystemCloseDuringTheMessageIsActedOnAfterIt) {
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("文件未能保存：")));
   EXPECT_TRUE(w.isNull());
+  EXPECT_EQ(seen.closes, 2);
+  EXPECT_EQ(seen.whileBoxUp, 2);
+  QCoreApplication::instance()->removeNativeEventFilter(&seen);
 }
 
 // A FIFO whose reader opened it and reads nothing, as pyoutput.rtf or as the

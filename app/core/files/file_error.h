@@ -16,6 +16,7 @@ struct FileError {
     kNotAFile,              // a socket at the output path, or what came there and is no regular file
     kForeignLink,           // a device, FIFO or stream that another user's link leads to
     kSharedFolderFile,      // another user's file or FIFO in a world-writable folder with the sticky bit
+    kSharedFolderLink,      // a link to be followed that another user put in such a folder
     kUnreadableAttributes,  // the earlier file cannot be opened for its attributes: `number` says why
     kNoProcStream,          // a stream named by a link's text, with no /proc to open it anew by
     kInputIsOutput,         // the stream, FIFO or device to be written into is the input
@@ -39,6 +40,7 @@ struct FileError {
 
   // Whether something went wrong.
   explicit operator bool() const { return kind != Kind::kNone; }
+  bool operator==(const FileError&) const = default;
 
   Kind kind = Kind::kNone;
   int number = 0;

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/core/files/descriptor.h"
+#include "app/core/files/document_part.h"
 #include "app/core/files/kept_attributes.h"
 #include "app/core/files/path_walk.h"
 #include "app/core/files/removal_on_signal.h"
@@ -25,24 +26,6 @@ namespace {
 
 // Attempts at a fresh temporary name before giving up on EEXIST.
 constexpr int kNameAttempts = 100;
-// Bytes of the target's name kept in the temporary name, so that it stays
-// within the 255 bytes a name may have.
-constexpr std::size_t kNameBytesKept = 200;
-
-// ".<target name>.<8 random letters or digits>.tmp": hidden, recognisable,
-// and a fresh choice on each attempt.
-std::string TemporaryName(const std::string& targetName, std::random_device& random) {
-  std::size_t kept = std::min(targetName.size(), kNameBytesKept);
-  while (kept > 0 && kept < targetName.size() && (static_cast<unsigned char>(targetName[kept]) & 0xC0) == 0x80)
-    --kept;  // do not cut a UTF-8 character
-  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::uint64_t value = (static_cast<std::uint64_t>(random()) << 32) | random();
-  std::string name = ".";
-  name.append(targetName, 0, kept).push_back('.');
-  for (int i = 0; i < 8; ++i, value /= 36) name.push_back(kAlphabet[value % 36]);
-  name += ".tmp";
-  return name;
-}
 
 // Calls `make` with fresh temporary names for the target's folder until it
 // does not fail with EEXIST; the name it succeeded with, or empty (errno set).
@@ -50,7 +33,7 @@ template <typename Make>
 std::string FreshName(const std::string& targetName, Make&& make) {
   std::random_device random;
   for (int attempt = 1;; ++attempt) {
-    const std::string candidate = TemporaryName(targetName, random);
+    const std::string candidate = PartName(targetName, random);
     if (make(candidate)) return candidate;
     if (errno != EEXIST || attempt == kNameAttempts) return {};
   }
@@ -98,6 +81,7 @@ FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary 
       break;
     case Way::kNewFile:
     case Way::kReplacedFile:
+      RemoveLeftParts(folder_, name_);
       CreateTemporary(temporary, way_ == Way::kReplacedFile);
       break;
     case Way::kOwnStream:
@@ -177,9 +161,17 @@ bool FileReplacement::CreateTemporary(Temporary temporary, bool earlier) {
   if (earlier) {
     standing = Descriptor(::openat(folder_, name_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     struct stat now {};
-    if (!standing.IsOpen() || ::fstat(standing.Get(), &now) != 0)
-      return FailWith({FileError::Kind::kUnreadableAttributes, errno});
-    if (!S_ISREG(now.st_mode)) return FailWith(FileError::Kind::kNotAFile);
+    // Gone since the path was walked, or a link in its place (O_NOFOLLOW):
+    // no earlier file has attributes to lose. The document goes on as a
+    // new file, and whatever stands at the path at the commit is replaced,
+    // or put back, as for any file that comes meanwhile.
+    if (!standing.IsOpen() && (errno == ENOENT || errno == ELOOP)) {
+      earlier = false;
+    } else {
+      if (!standing.IsOpen() || ::fstat(standing.Get(), &now) != 0)
+        return FailWith({FileError::Kind::kUnreadableAttributes, errno});
+      if (!S_ISREG(now.st_mode)) return FailWith(FileError::Kind::kNotAFile);
+    }
   }
   // Made for its owner alone where it is to have an earlier file's owner,
   // mode and access list: another user who opened a named one before it
@@ -191,10 +183,15 @@ bool FileReplacement::CreateTemporary(Temporary temporary, bool earlier) {
     fd_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     // File systems without unnamed files say so in one of these ways.
     if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fail(errno);
+    // Held from the start, for the hidden name it takes at the commit.
+    if (fd_ >= 0) (void)HoldPart(folder_, {}, fd_);
   }
   if (fd_ < 0) {
+    // Held as long as the run lives: a later run that finds the part
+    // unlocked knows that its run was killed, and removes it.
     temporary_ = FreshName(name_, [this, mode](const std::string& candidate) {
       fd_ = ::openat(folder_, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+      if (fd_ >= 0 && !HoldPart(folder_, candidate, fd_)) ::close(std::exchange(fd_, -1));
       return fd_ >= 0;
     });
     if (temporary_.empty()) return Fail(errno);
@@ -263,6 +260,14 @@ bool FileReplacement::Commit(int* readBack) {
   if (stopped_ && stopped_()) return FailWith(FileError::Kind::kStopped);
   int kept = -1;
   if (readBack && (kept = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0)) < 0) return Fail(errno);
+  // A copy of the named file's descriptor holds its lock past the close,
+  // until the file has its place (see document_part.h).
+  Descriptor held;
+  if (!temporary_.empty() && !(held = Descriptor(::fcntl(fd_, F_DUPFD_CLOEXEC, 0))).IsOpen()) {
+    const int error = errno;
+    if (kept >= 0) ::close(kept);
+    return Fail(error);
+  }
   const bool placed = temporary_.empty() ? PlaceUnnamed() : ::close(std::exchange(fd_, -1)) == 0 && MoveOverTarget();
   if (!placed) {
     const int error = errno;
@@ -334,8 +339,9 @@ bool FileReplacement::MoveOverTarget() {
       temporary_.clear();  // it stays where it is now: never remove it
     return FailWith(std::move(why));
   }
-  // Now the earlier file: should it stay, the commit says where.
-  if (::unlinkat(folder_, temporary_.c_str(), 0) != 0) {
+  // Now the earlier file: should it stay, the commit says where. Another
+  // run that removes left parts may have removed it first.
+  if (::unlinkat(folder_, temporary_.c_str(), 0) != 0 && errno != ENOENT) {
     leftoverError_ = errno;
     std::error_code ignored;
     leftover_ = std::filesystem::absolute(folderPath_ / temporary_, ignored).lexically_normal();

@@ -3,9 +3,11 @@
 // (DecideOutput, output_decision.h): the README's "What quillet-convert does
 // with its input and output" says what each case gets. A file that is
 // replaced gets a temporary file in its folder, made so that even a killed
-// run leaves nothing, that takes the path's place only once every byte has
-// been written and synced to disk; until then, and after any failure, the
-// earlier file is untouched.
+// run leaves nothing (or, killed outright where the file has a name from the
+// start, a part that the next run to the path removes: document_part.h),
+// that takes the path's place only once every byte has been written and
+// synced to disk; until then, and after any failure, the earlier file is
+// untouched.
 #pragma once
 
 #include <sys/stat.h>

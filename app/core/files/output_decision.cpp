@@ -55,6 +55,14 @@ OutputDecision DecideOutput(const WalkedPath& walk) {
   const StreamPath& stream = walk.stream;
   const bool folder = walk.reached && S_ISDIR(walk.end.st_mode);
   const bool inPlace = walk.reached && IsWrittenInPlace(walk.end.st_mode);
+  // A link that the system would not follow, as its protected_symlinks
+  // rule reasons, is not followed here either: another user's link in a
+  // shared sticky folder would lead root's document wherever that user
+  // chose. A link standing at the path that is replaced is not followed.
+  const bool linkReplaced =
+      S_ISLNK(walk.standing.st_mode) && !stream.found && (!walk.reached || S_ISREG(walk.end.st_mode));
+  if (walk.sharedFolderLinkOnTheWay || (walk.sharedFolderLinkAfterName && !linkReplaced))
+    return Refused(FileError::Kind::kSharedFolderLink);
   if (stream.closed) return Refused(FileError::System(EBADF));
   // Where another user's link leads is written into only as that user
   // could: a device, a FIFO, a process's stream are refused, as the

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <deque>
 #include <string_view>
@@ -32,6 +33,40 @@ constexpr ino_t kProcRootInode = 1;
 bool IsOwnProcLink(int folder, const std::string& name) {
   struct stat at {};
   return (name == "self" || name == "thread-self") && ::fstat(folder, &at) == 0 && at.st_ino == kProcRootInode;
+}
+
+// The user that an owner outside a user namespace's map shows as.
+constexpr uid_t kOverflowUser = 65534;
+
+// Whether an owner that shows as 65534 is that user: only where every id is
+// mapped, in the initial user namespace. Elsewhere 65534 stands for every
+// owner the namespace does not map: two such owners may be one user or two,
+// which the system tells by their real ids and the namespace cannot show,
+// so they are taken for two. Without /proc to tell, 65534 is taken for
+// such an owner.
+bool IsMappedOwner(uid_t owner) {
+  if (owner != kOverflowUser) return true;
+  const Descriptor map(::open("/proc/self/uid_map", O_RDONLY | O_CLOEXEC));
+  char text[128] = {};
+  if (!map.IsOpen() || ::read(map.Get(), text, sizeof text - 1) <= 0) return false;
+  unsigned long inside = 1, outside = 1, count = 0;
+  int end = 0;
+  return std::sscanf(text, "%lu %lu %lu %n", &inside, &outside, &count, &end) == 3 && text[end] == '\0' &&
+         inside == 0 && outside == 0 && count == 4294967295UL;
+}
+
+// Whether the system's protected_symlinks rule would refuse to follow the
+// link, which the folder holds: one in a folder every user may write into
+// that has the sticky bit (as /tmp), that belongs neither to the follower
+// nor to the folder's owner. The walk follows links itself, so the system
+// never applies the rule to them.
+bool IsSharedFolderLink(int folder, const struct stat& link) {
+  if (link.st_uid == ::geteuid()) return false;
+  struct stat holder {};
+  if (::fstat(folder, &holder) != 0) return true;
+  const mode_t shared = S_ISVTX | S_IWOTH;
+  if ((holder.st_mode & shared) != shared) return false;
+  return holder.st_uid != link.st_uid || !IsMappedOwner(holder.st_uid);
 }
 
 // The names of a path in order, each to be opened in turn: ".." stays, for
@@ -86,9 +121,10 @@ class Walk {
     struct stat at = walked_.standing;
     // Follows the last name's links: each one's text is walked from the
     // folder that holds it.
+    afterName_ = true;
     while (S_ISLNK(at.st_mode) && !OnProc(folder.Get())) {
       std::string target;
-      if (!Link(at) || !Read(entry.Get(), target)) return Settle();
+      if (!Link(folder.Get(), at) || !Read(entry.Get(), target)) return Settle();
       names = NamesToFollow(target);
       Named(target, names);
       if (target.front() == '/' && !Start(true, folder)) return Settle();
@@ -141,7 +177,7 @@ class Walk {
       }
       if (!S_ISLNK(at.st_mode)) return ENOTDIR;
       const bool proc = OnProc(folder.Get());
-      if (!Link(at, proc && IsOwnProcLink(folder.Get(), name))) return ELOOP;
+      if (!Link(folder.Get(), at, proc && IsOwnProcLink(folder.Get(), name))) return ELOOP;
       std::string target;
       if (proc) {
         // A link of the proc file system (/proc/self, a process's cwd)
@@ -162,10 +198,13 @@ class Walk {
     return 0;
   }
 
-  // Counts a link on the way and, unless it is known to be the caller's
-  // own, its owner; false past kMostLinks.
-  bool Link(const struct stat& link, bool own = false) {
+  // Counts a link on the way, which the folder holds, and notes whose it
+  // is: unless it is known to be the caller's own, its owner, and whether
+  // the system would refuse to follow it there; false past kMostLinks.
+  bool Link(int folder, const struct stat& link, bool own = false) {
     if (!own && link.st_uid != ::geteuid() && link.st_uid != 0) walked_.foreignLink = true;
+    if (!own && IsSharedFolderLink(folder, link))
+      (afterName_ ? walked_.sharedFolderLinkAfterName : walked_.sharedFolderLinkOnTheWay) = true;
     if (++links_ > kMostLinks) errno = ELOOP;
     return links_ <= kMostLinks;
   }
@@ -200,9 +239,9 @@ class Walk {
     // entries show root where it may not be inspected: its status tells);
     // the caller's own are its own, whatever user they show.
     const DescriptorFolder whose = WhoseDescriptorFolder(folder);
-    const bool own = whose.found && whose.process == ::getpid();
+    const bool own = whose.found && whose.own;
     if (S_ISLNK(entry.st_mode)) {
-      (void)Link(entry, own);
+      (void)Link(folder, entry, own);
       if (::fstatat(folder, name.c_str(), &walked_.end, 0) != 0) walked_.end = entry;
     } else {
       walked_.end = entry;
@@ -226,6 +265,7 @@ class Walk {
   WalkedPath& walked_;
   std::string text_;  // the current folder's path as the names give it; empty when unknown
   int links_ = 0;
+  bool afterName_ = false;  // the links followed now are the last name's
   StreamPath byName_;
   std::error_code ignored_;
 };

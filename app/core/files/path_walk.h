@@ -36,6 +36,13 @@ struct WalkedPath {
   // A symbolic link on the way, among the folders too, belongs to neither
   // the caller nor root.
   bool foreignLink = false;
+  // A symbolic link the walk followed lies in a folder every user may write
+  // into that has the sticky bit, and belongs neither to the caller nor to
+  // that folder's owner: the system's protected_symlinks rule would not
+  // follow it. On the way to the last name, or after it (the link standing
+  // at the path, or one it leads to).
+  bool sharedFolderLinkOnTheWay = false;
+  bool sharedFolderLinkAfterName = false;
   // Where the path leads into the proc file system (a process's descriptor),
   // or, where there is none, where a link's text names a descriptor.
   StreamPath stream;

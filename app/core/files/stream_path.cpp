@@ -1,7 +1,9 @@
 #include "app/core/files/stream_path.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -41,6 +43,53 @@ std::vector<std::string_view> NamesFoldedLexically(std::string_view path) {
     names.push_back(name);
   }
   return names;
+}
+
+// The status file of a process's or thread's folder (or the file `name`
+// of the folder), as much as one read of a page gives.
+std::string StatusText(int folder, const char* name = "status") {
+  const Descriptor status(::openat(folder, name, O_RDONLY | O_CLOEXEC));
+  if (!status.IsOpen()) return {};
+  char buffer[4096];
+  std::size_t size = 0;
+  for (ssize_t n; size < sizeof buffer && (n = ::read(status.Get(), buffer + size, sizeof buffer - size)) > 0;)
+    size += static_cast<std::size_t>(n);
+  return std::string(buffer, size);
+}
+
+// A status field's first number, or its second ("Uid:" gives the real
+// user, then the effective one); -1 where there is none.
+long StatusField(std::string_view text, std::string_view name, int which) {
+  std::size_t at = text.find(name);
+  if (at == std::string_view::npos) return -1;
+  at += name.size();
+  long value = -1;
+  for (int i = 0; i <= which; ++i) {
+    while (at < text.size() && (text[at] == '\t' || text[at] == ' ')) ++at;
+    const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+    if (error != std::errc()) return -1;
+    at = static_cast<std::size_t>(end - text.data());
+  }
+  return value;
+}
+
+// The proc file system's root folder has this inode number.
+constexpr ino_t kProcRootInode = 1;
+
+// The root of the proc file system that holds a process's folder or one of
+// its task folders (/proc/<pid>, /proc/<pid>/task/<tid>): at most three
+// folders up. Not open where none is found.
+Descriptor ProcRoot(int processFolder) {
+  Descriptor folder(::fcntl(processFolder, F_DUPFD_CLOEXEC, 0));
+  for (int up = 0; up <= 3 && folder.IsOpen(); ++up) {
+    struct stat at {};
+    if (::fstat(folder.Get(), &at) != 0) break;
+    struct statfs system {};
+    if (at.st_ino == kProcRootInode && ::fstatfs(folder.Get(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC)
+      return folder;
+    folder = Descriptor(::openat(folder.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  }
+  return {};
 }
 
 }  // namespace
@@ -88,7 +137,8 @@ StreamPath DescriptorByName(std::string_view absolutePath) {
 }
 
 // The thread whose fd folder it is tells its process and user in its
-// status, whichever name led to the folder.
+// status, whichever name led to the folder; /proc/self's status, read from
+// the same proc file system, tells this process's id in the same numbers.
 DescriptorFolder WhoseDescriptorFolder(int folder) {
   DescriptorFolder whose;
   const Descriptor task(::openat(folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -96,31 +146,17 @@ DescriptorFolder WhoseDescriptorFolder(int folder) {
   if (!task.IsOpen() || ::fstat(folder, &opened) != 0 || ::fstatat(task.Get(), "fd", &fds, AT_SYMLINK_NOFOLLOW) != 0 ||
       opened.st_dev != fds.st_dev || opened.st_ino != fds.st_ino)
     return whose;
-  const Descriptor status(::openat(task.Get(), "status", O_RDONLY | O_CLOEXEC));
-  if (!status.IsOpen()) return whose;
-  char buffer[4096];
-  std::size_t size = 0;
-  for (ssize_t n; size < sizeof buffer && (n = ::read(status.Get(), buffer + size, sizeof buffer - size)) > 0;)
-    size += static_cast<std::size_t>(n);
-  const std::string_view text(buffer, size);
-  // The field's first number, or its second ("Uid:" gives the real user,
-  // then the effective one).
-  auto field = [&](std::string_view name, int which) {
-    std::size_t at = text.find(name);
-    if (at == std::string_view::npos) return -1L;
-    at += name.size();
-    long value = -1;
-    for (int i = 0; i <= which; ++i) {
-      while (at < text.size() && (text[at] == '\t' || text[at] == ' ')) ++at;
-      const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
-      if (error != std::errc()) return -1L;
-      at = static_cast<std::size_t>(end - text.data());
-    }
-    return value;
-  };
-  whose.process = field("\nTgid:", 0);
-  whose.user = field("\nUid:", 1);
-  whose.found = whose.process >= 0 && whose.user >= 0;
+  const std::string status = StatusText(task.Get());
+  const long process = StatusField(status, "\nTgid:", 0);
+  whose.user = StatusField(status, "\nUid:", 1);
+  whose.found = process >= 0 && whose.user >= 0;
+  const Descriptor root = ProcRoot(task.Get());
+  if (whose.found && root.IsOpen()) {
+    // No /proc/self there: this process has no id in that file system's
+    // pid namespace, and none of its folders is this process's.
+    const long self = StatusField(StatusText(root.Get(), "self/status"), "\nTgid:", 0);
+    whose.own = self >= 0 && self == process;
+  }
   return whose;
 }
 

@@ -33,12 +33,16 @@ StreamPath FindStreamPath(const std::filesystem::path& path);
 // `own` for this process's; `closed` as above.
 StreamPath DescriptorByName(std::string_view absolutePath);
 
-// The process whose descriptor folder the open folder is: the fd folder of
-// any of its threads, by whatever name it was reached (/proc/self/fd,
-// /proc/thread-self/fd, /proc/<pid>/task/<tid>/fd), and its effective user.
+// Whose descriptor folder the open folder is: whether it is this process's
+// (the fd folder of any of its threads, by whatever name it was reached:
+// /proc/self/fd, /proc/thread-self/fd, /proc/<pid>/task/<tid>/fd), and the
+// effective user of the process it is. This process is told by its thread
+// group's id as the same proc file system gives it for /proc/self, never by
+// getpid(): a proc file system of another pid namespace (one mounted
+// outside a process's own) numbers every process otherwise.
 struct DescriptorFolder {
   bool found = false;  // the folder is a descriptor folder
-  long process = -1;
+  bool own = false;
   long user = -1;
 };
 DescriptorFolder WhoseDescriptorFolder(int folder);

@@ -8,6 +8,7 @@
 #include <linux/fs.h>
 #include <sys/acl.h>
 #include <sys/ioctl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -31,11 +33,14 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "app/core/engine/conversion.h"
 #include "app/core/files/file_error_reason.h"
 #include "app/core/files/output_file.h"
 #include "app/core/test_seams.h"
+#include "tests/support/file_error_printing.h"
 #include "tests/support/test_support.h"
 
 namespace quillet {
@@ -61,6 +66,14 @@ std::string InChild(const std::function<std::string()>& work) {
   ::close(pipeEnds[0]);
   if (child > 0) ::waitpid(child, nullptr, 0);
   return child > 0 ? report : "no child";
+}
+
+constexpr uid_t kNobody = 65534;
+
+// What went wrong, as a child process tells the test: the error's kind and
+// errno; empty for nothing.
+std::string Said(const FileError& error) {
+  return error ? "kind " + std::to_string(static_cast<int>(error.kind)) + ", errno " + std::to_string(error.number) : "";
 }
 
 class FileReplacementTest : public ::testing::Test {
@@ -113,11 +126,11 @@ class FileReplacementTest : public ::testing::Test {
     return size < 0 ? std::string() : std::string(value, size);
   }
 
-  static std::string Replace(const fs::path& path, std::string_view bytes) {
+  static FileError Replace(const fs::path& path, std::string_view bytes) {
     FileReplacement file(path);
     file.Write(bytes);
     file.Commit();
-    return FileErrorReason(file.Error());
+    return file.Error();
   }
 
   std::unique_ptr<testing::TemporaryFolder> folder_;
@@ -150,36 +163,36 @@ TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
     const char* what;
     std::function<void()> make;
     Type after;          // what stands at the path afterwards
-    std::string reason;  // empty: written
+    FileError error;     // none: written
     bool needsRoot = false;
     std::function<void()> check = {};  // what the stream received
   } cases[] = {
-      {"nothing", [] {}, Type::regular, ""},
-      {"regular file", [&] { WriteEarlier(target_, "earlier file"); }, Type::regular, ""},
+      {"nothing", [] {}, Type::regular, {}},
+      {"regular file", [&] { WriteEarlier(target_, "earlier file"); }, Type::regular, {}},
       {"link to a regular file",
        [&] {
          WriteEarlier(dir_ / "linked.rtf", "linked file");
          fs::create_symlink("linked.rtf", target_);
        },
-       Type::regular, ""},
-      {"link to nothing", [&] { fs::create_symlink("missing.rtf", target_); }, Type::regular, ""},
+       Type::regular, {}},
+      {"link to nothing", [&] { fs::create_symlink("missing.rtf", target_); }, Type::regular, {}},
       {"FIFO with a reader",
        [&] {
          ASSERT_EQ(::mkfifo(target_.c_str(), 0600), 0);
          fifoReader = std::async(std::launch::async, [this] { return testing::ReadFileBytes(target_); });
        },
-       Type::fifo, ""},
+       Type::fifo, {}},
       {"character device (a copy of the null device)",
        [&] {
          ASSERT_EQ(::mknod(target_.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
        },
-       Type::character, "", true},
+       Type::character, {}, true},
       {"link to this process's stream into a file, where it stands",
        [&] {
          linkToStream(::open((dir_ / "stream.rtf").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
          ASSERT_EQ(::write(stream, "head ", 5), 5);
        },
-       Type::symlink, "", false,
+       Type::symlink, {}, false,
        [&] {
          ::close(stream);
          EXPECT_EQ(testing::ReadFileBytes(dir_ / "stream.rtf"), "head " + document);
@@ -194,7 +207,7 @@ TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
                       "/proc/" + std::to_string(::getpid()) + "/task/" + std::to_string(otherThread.get_future().get()));
          ASSERT_EQ(::write(stream, "head ", 5), 5);
        },
-       Type::symlink, "", false,
+       Type::symlink, {}, false,
        [&] {
          otherThreadDone.set_value();
          other.join();
@@ -206,7 +219,7 @@ TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
          WriteEarlier(dir_ / "stream.rtf", "an earlier text longer than the document");
          linkToStream(::open((dir_ / "stream.rtf").c_str(), O_RDONLY | O_CLOEXEC));
        },
-       Type::symlink, "", false,
+       Type::symlink, {}, false,
        [&] {
          ::close(stream);
          EXPECT_EQ(testing::ReadFileBytes(dir_ / "stream.rtf"), document);
@@ -224,7 +237,7 @@ TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
            return bytes;
          });
        },
-       Type::symlink, "", false,
+       Type::symlink, {}, false,
        [&] {
          ::close(stream);
          EXPECT_EQ(fifoReader.get(), document);
@@ -239,19 +252,20 @@ TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
          ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
          ::close(listener);
        },
-       Type::socket, "这不是普通文件，不能替换。"},
-      {"folder", [&] { fs::create_directory(target_); }, Type::directory, "这是一个文件夹，不是文件。"},
+       Type::socket, FileError::Kind::kNotAFile},
+      {"folder", [&] { fs::create_directory(target_); }, Type::directory, FileError::System(EISDIR)},
       {"link to a folder",
        [&] {
          fs::create_directory(dir_ / "folder");
          fs::create_directory_symlink("folder", target_);
        },
-       Type::symlink, "这是一个文件夹，不是文件。"},
+       Type::symlink, FileError::System(EISDIR)},
   };
+  std::string notRun;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.needsRoot && ::geteuid() != 0) {
-      std::printf("not run without root (making a device needs it): %s\n", c.what);
+      notRun += std::string(notRun.empty() ? "" : ", ") + c.what;
       continue;
     }
     fs::remove_all(dir_);
@@ -261,9 +275,9 @@ TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
     expected.insert("pyoutput.rtf");
     {
       FileReplacement file(target_);
-      EXPECT_EQ(file.Write(document), c.reason.empty());
-      EXPECT_EQ(file.Commit(), c.reason.empty());
-      EXPECT_EQ(FileErrorReason(file.Error()), c.reason);
+      EXPECT_EQ(file.Write(document), !c.error);
+      EXPECT_EQ(file.Commit(), !c.error);
+      EXPECT_EQ(file.Error(), c.error);
     }
     EXPECT_EQ(fs::symlink_status(target_).type(), c.after);
     EXPECT_EQ(Entries(), expected);
@@ -272,6 +286,7 @@ TEST_F(FileReplacementTest, WhatIsAtThePathDecidesHowItIsWritten) {
     if (c.check) c.check();
     if (fs::exists(dir_ / "linked.rtf")) EXPECT_EQ(testing::ReadFileBytes(dir_ / "linked.rtf"), "linked file");
   }
+  if (!notRun.empty()) GTEST_SKIP() << "not run without root (making a device needs it): " << notRun;
 }
 
 // Whatever comes to the path while the file is written and is not a
@@ -305,7 +320,8 @@ TEST_F(FileReplacementTest, WhatComesToThePathAndIsNoFileStays) {
         }
         const std::set<std::string> expected = Entries();
         EXPECT_FALSE(file.Commit());
-        EXPECT_EQ(FileErrorReason(file.Error()), coming == fs::file_type::fifo ? "这不是普通文件，不能替换。" : "这是一个文件夹，不是文件。");
+        EXPECT_EQ(file.Error(),
+                  coming == fs::file_type::fifo ? FileError(FileError::Kind::kNotAFile) : FileError::System(EISDIR));
         EXPECT_EQ(fs::symlink_status(target_).type(), coming);
         EXPECT_EQ(Entries(), expected);
         if (coming != fs::file_type::fifo) EXPECT_EQ(testing::ReadFileBytes(target_ / "inside.txt"), "inside");
@@ -352,7 +368,7 @@ TEST_F(FileReplacementTest, FailedWriteBackFailsTheCommit) {
     ASSERT_TRUE(file.Write(std::string(FileReplacement::kBufferSize, 'y')));
     synced.get_future().wait();
     EXPECT_FALSE(file.Commit());
-    EXPECT_EQ(FileErrorReason(file.Error()), "读写磁盘时出错。");
+    EXPECT_EQ(file.Error(), FileError::System(EIO));
     EXPECT_EQ(testing::ReadFileBytes(target_), "earlier file");
     EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
   }
@@ -365,9 +381,14 @@ enum class Stop { Writing, BeforeSwap, AfterSwap };
 Stop stopAt = Stop::Writing;
 int stopTold = -1;  // the pipe end that tells of the stop, in the child
 
+int goOnFrom = -1;  // the pipe end that lets the stopped run go on, if any
+
 int StopInExchange(int folder, const char* from, const char* to) {
   if (stopAt == Stop::AfterSwap && ::renameat2(folder, from, folder, to, RENAME_EXCHANGE) != 0) return -1;
   (void)!::write(stopTold, "r", 1);
+  char byte;
+  if (goOnFrom >= 0 && ::read(goOnFrom, &byte, 1) == 1)
+    return stopAt == Stop::AfterSwap ? 0 : ::renameat2(folder, from, folder, to, RENAME_EXCHANGE);
   for (;;) ::pause();
 }
 
@@ -430,6 +451,141 @@ TEST_F(FileReplacementTest, KilledRunLeavesNothingBehind) {
   }
 }
 
+// A run killed outright (SIGKILL, as the out-of-memory killer kills) leaves
+// its hidden part where the temporary file is named (without /proc, on
+// FUSE mounts), or where an unnamed one has just taken its hidden name for
+// the exchange: the next run to the same path removes it, whenever the kill
+// came. A part whose run still writes it stays, and that run then commits.
+TEST_F(FileReplacementTest, PartThatAKilledRunLeftIsRemovedByTheNextRun) {
+  using Temporary = FileReplacement::Temporary;
+  const std::string document(3 * FileReplacement::kBufferSize, 'x');
+  // Starts a run in a child process that stops where told and waits there
+  // until it is killed, or, told to go on, commits.
+  auto start = [&](Temporary temporary, Stop stop, int& goOn) {
+    int ready[2], go[2];
+    if (::pipe(ready) != 0 || ::pipe(go) != 0) return pid_t{-1};
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(go[1]);
+      stopAt = stop;
+      stopTold = ready[1];
+      goOnFrom = go[0];
+      if (stop != Stop::Writing) test_seams::exchange = StopInExchange;
+      FileReplacement file(target_, temporary);
+      file.Write(document);
+      char byte;
+      if (stop == Stop::Writing && (::write(ready[1], "r", 1) != 1 || ::read(go[0], &byte, 1) != 1)) ::_exit(2);
+      ::_exit(file.Commit() ? 0 : 1);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    goOn = go[1];
+    char byte = 0;
+    const bool stopped = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    return stopped ? child : pid_t{-1};
+  };
+  const struct {
+    Temporary temporary;
+    Stop stop;
+  } cases[] = {{Temporary::Named, Stop::Writing},      {Temporary::Named, Stop::BeforeSwap},
+               {Temporary::Named, Stop::AfterSwap},    {Temporary::Unnamed, Stop::BeforeSwap},
+               {Temporary::Unnamed, Stop::AfterSwap}};
+  for (const auto& c : cases) {
+    for (const Temporary next : {Temporary::Unnamed, Temporary::Named}) {
+      SCOPED_TRACE(std::string(c.temporary == Temporary::Named ? "named, " : "unnamed, ") +
+                   (c.stop == Stop::Writing ? "writing" : c.stop == Stop::BeforeSwap ? "before the swap" : "after the swap") +
+                   (next == Temporary::Named ? ", next run named" : ", next run unnamed"));
+      fs::remove_all(dir_);
+      fs::create_directories(dir_);
+      WriteEarlier(target_, "earlier file");
+      int goOn = -1;
+      const pid_t child = start(c.temporary, c.stop, goOn);
+      ASSERT_GT(child, 0);
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+      ::close(goOn);
+      ASSERT_EQ(Entries().size(), 2u) << "the killed run left no part";
+      FileReplacement file(target_, next);
+      file.Write("next");
+      EXPECT_TRUE(file.Commit()) << FileErrorReason(file.Error());
+      EXPECT_EQ(testing::ReadFileBytes(target_), "next");
+      EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+    }
+  }
+
+  // A run that still writes, stopped while it writes or at its exchange.
+  for (const auto& [temporary, stop] : {std::pair{Temporary::Named, Stop::Writing},
+                                        std::pair{Temporary::Named, Stop::BeforeSwap},
+                                        std::pair{Temporary::Unnamed, Stop::BeforeSwap}}) {
+    SCOPED_TRACE(std::string(temporary == Temporary::Named ? "named, " : "unnamed, ") +
+                 (stop == Stop::Writing ? "writing" : "before the swap") + ", still running");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    WriteEarlier(target_, "earlier file");
+    int goOn = -1;
+    const pid_t child = start(temporary, stop, goOn);
+    ASSERT_GT(child, 0);
+    const std::set<std::string> running = Entries();
+    ASSERT_EQ(running.size(), 2u);
+    EXPECT_EQ(Replace(target_, "another run"), FileError());
+    EXPECT_EQ(Entries(), running);
+    EXPECT_EQ(::write(goOn, "g", 1), 1);
+    ::close(goOn);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(testing::ReadFileBytes(target_) == document);
+    EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+  }
+}
+
+// Only what is provably a left part is removed: a regular file of the
+// caller's own, of one name, under the name a part of this very path has.
+// A link, FIFO, folder or device under such a name, a file with a second
+// name, another user's file, and names that only look alike stay; nothing
+// is opened but regular files (a FIFO would hold the run), and what a link
+// leads to is left as it was.
+TEST_F(FileReplacementTest, NothingButALeftPartIsRemoved) {
+  const bool root = ::geteuid() == 0;
+  const fs::path kept = dir_ / "kept.txt";
+  WriteEarlier(kept, "kept");
+  WriteEarlier(target_, "earlier file");
+  WriteEarlier(dir_ / ".pyoutput.rtf.left0000.tmp", "left part");
+  const std::set<std::string> planted = {".pyoutput.rtf.linked00.tmp", ".pyoutput.rtf.fifo0000.tmp",
+                                         ".pyoutput.rtf.folder00.tmp", ".pyoutput.rtf.twonames.tmp",
+                                         ".pyoutput.rtf.ABCDEFGH.tmp", ".pyoutput.rtf.abcdefg.tmp",
+                                         ".pyoutput.rtf.abcdefghi.tmp", ".pyoutput.rtf.abcdefgh.txt",
+                                         ".other.rtf.abcdefgh.tmp",    "pyoutput.rtf.abcdefgh.tmp"};
+  for (const std::string& name : planted) {
+    const fs::path path = dir_ / name;
+    if (name.find("linked") != std::string::npos) fs::create_symlink(kept, path);
+    else if (name.find("fifo") != std::string::npos) ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    else if (name.find("folder") != std::string::npos) fs::create_directory(path);
+    else if (name.find("twonames") != std::string::npos) fs::create_hard_link(kept, path);
+    else WriteEarlier(path, "looks alike");
+  }
+  std::set<std::string> expected = planted;
+  expected.insert({"kept.txt", "pyoutput.rtf"});
+  if (root) {
+    // Another user's file, and a device, under a part's name.
+    const fs::path theirs = dir_ / ".pyoutput.rtf.nobodys0.tmp", device = dir_ / ".pyoutput.rtf.device00.tmp";
+    WriteEarlier(theirs, "theirs");
+    ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    expected.insert({theirs.filename().string(), device.filename().string()});
+  }
+  for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
+    FileReplacement file(target_, temporary);
+    file.Write("new");
+    EXPECT_TRUE(file.Commit()) << FileErrorReason(file.Error());
+    EXPECT_EQ(Entries(), expected);
+  }
+  EXPECT_EQ(testing::ReadFileBytes(kept), "kept");
+  EXPECT_EQ(fs::hard_link_count(kept), 2u);
+  if (!root) GTEST_SKIP() << "another user's file and a device under a part's name not tried without root";
+}
+
 // Only the name's length counts, not the path's: a file whose path is near
 // the longest a path may be is replaced again and again, whatever its
 // temporary file.
@@ -459,24 +615,25 @@ TEST_F(FileReplacementTest, FailedWriteKeepsTheEarlierFileAndLeavesNothing) {
       for (int i = 0; i < count; ++i) written = file.Write(block) && written;
       std::string report = written ? "" : "write failed, ";
       const bool committed = file.Commit();
-      return report + (committed ? "committed " : "failed ") + FileErrorReason(file.Error());
+      return report + (committed ? "committed " : "failed ") + Said(file.Error());
     };
   };
+  const std::string tooLarge = Said(FileError::System(EFBIG));
   struct Case {
     const char* what;
     std::function<std::string()> write;
-    const char* report;
+    std::string report;
   } cases[] = {
-      {"small blocks, failing at commit", blocks(100, 200), "failed 文件太大。"},
+      {"small blocks, failing at commit", blocks(100, 200), "failed " + tooLarge},
       {"a block larger than the buffer, failing within the write",
-       blocks(FileReplacement::kBufferSize + 1, 2), "write failed, failed 文件太大。"},
+       blocks(FileReplacement::kBufferSize + 1, 2), "write failed, failed " + tooLarge},
       {"a conversion streamed into the file",
        [this] {
-         return "failed " + FileErrorReason(WriteOutputFile(target_, [](DocumentSink& sink) {
+         return "failed " + Said(WriteOutputFile(target_, [](DocumentSink& sink) {
                   Convert(LoadedTable(), std::u16string(20000, u'中'), OutputOption::PhoneticField, sink);
                 }));
        },
-       "failed 文件太大。"},
+       "failed " + tooLarge},
   };
   for (const Case& c : cases) {
     WriteEarlier(target_, "earlier file");
@@ -518,23 +675,21 @@ TEST_F(FileReplacementTest, PathThatCannotHoldAFileIsReported) {
   fs::create_directory(dir_ / "folder");
   struct Case {
     fs::path path;
-    const char* reason;
+    FileError error;
   } cases[] = {
-      {dir_ / "folder", "这是一个文件夹，不是文件。"},
-      {dir_ / "missing" / "pyoutput.rtf", "文件或文件夹不存在。"},
+      {dir_ / "folder", FileError::System(EISDIR)},
+      {dir_ / "missing" / "pyoutput.rtf", FileError::System(ENOENT)},
   };
   for (const Case& c : cases) {
     FileReplacement file(c.path);
     EXPECT_FALSE(file.Write("bytes")) << c.path;
     EXPECT_FALSE(file.Commit()) << c.path;
-    EXPECT_EQ(FileErrorReason(file.Error()), c.reason) << c.path;
+    EXPECT_EQ(file.Error(), c.error) << c.path;
   }
   EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
   EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
   EXPECT_EQ(Entries(), std::set<std::string>{"folder"});
 }
-
-constexpr uid_t kNobody = 65534;
 
 // A process that holds a file open until the object goes, as the given
 // user: its /proc/<pid>/fd/N is another process's stream.
@@ -600,17 +755,17 @@ TEST_F(FileReplacementTest, AnotherUsersLinkLeadsNowhereButToARegularFile) {
     const ssize_t n = ::read(held, buffer, sizeof buffer);
     return n > 0 ? std::string(buffer, n) : std::string();
   };
-  const std::string refused = FileErrorReason(FileError::Kind::kForeignLink);
+  const FileError refused = FileError::Kind::kForeignLink;
   struct Case {
     const char* what;
     std::function<std::string()> make;  // what the link leads to
     std::function<std::string()> got;   // what that then holds
     std::string throughRoots;           // through root's link
     std::string throughNobodys;         // through nobody's link
-    std::string rootsReason = "";       // why root's link is refused ("": written)
+    FileError rootsError = {};          // why root's link is refused (none: written)
     bool replaced = false;              // the link is replaced by the document, whoever owns it
   } cases[] = {
-      {"regular file", [&] { return file.string(); }, fileBytes, "earlier", "earlier", "", true},
+      {"regular file", [&] { return file.string(); }, fileBytes, "earlier", "earlier", {}, true},
       {"device (a copy of the null device)",
        [&] {
          EXPECT_EQ(::mknod((dir_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
@@ -643,7 +798,7 @@ TEST_F(FileReplacementTest, AnotherUsersLinkLeadsNowhereButToARegularFile) {
                    ? "" : "no link";
       }) : (fs::create_symlink(leadsTo, target_), "");
       ASSERT_EQ(made, "");
-      EXPECT_EQ(Replace(target_, document), nobodys && !c.replaced ? refused : c.rootsReason);
+      EXPECT_EQ(Replace(target_, document), nobodys && !c.replaced ? refused : c.rootsError);
       EXPECT_EQ(c.got(), nobodys ? c.throughNobodys : c.throughRoots);
       EXPECT_EQ(fs::symlink_status(target_).type(), c.replaced ? fs::file_type::regular : fs::file_type::symlink);
       fs::remove(target_);
@@ -655,6 +810,124 @@ TEST_F(FileReplacementTest, AnotherUsersLinkLeadsNowhereButToARegularFile) {
   }
 }
 
+// As the system's protected_symlinks rule reasons, a link in a folder every
+// user may write into that has the sticky bit (as /tmp) is followed only
+// where it belongs to the follower or to the folder's owner, wherever it
+// lies on the way (among the folders, at the path, or where a link at the
+// path leads) and whatever it leads to: else the run is refused and nothing
+// is written, for root too, whom such a link would lead to another user's
+// file. A link at the path that leads to a regular file or to nothing is
+// replaced, not followed, whoever owns it. Another user's link in a folder
+// without the sticky bit, or in that user's own shared folder, is followed,
+// as the system follows it. In a user namespace that maps root alone,
+// owners outside the map all show as 65534, and are not taken for one
+// another. The other users' links are made by child processes that have
+// become those users.
+TEST_F(FileReplacementTest, LinkInASharedFolderIsFollowedOnlyAsTheSystemWould) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making other users' links needs root";
+  constexpr uid_t kOther = 4321;  // a user of no account of the machine's
+  const std::string document = "new document\r\n";
+  const fs::path shared = dir_ / "shared", theirs = dir_ / "theirs", plain = dir_ / "plain",
+                 others = dir_ / "others", nobodys = dir_ / "nobodys", fifo = dir_ / "fifo", null = dir_ / "null",
+                 stream = dir_ / "stream.rtf";
+  int held = -1;  // the FIFO's reader, or the stream this process holds
+  const std::string ownStream = "/proc/self/fd/";
+  enum class Follower { kRoot, kNobody, kRootMappedAlone };
+  struct Link {
+    fs::path at;
+    std::string leadsTo;
+    uid_t owner;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Link> links;
+    fs::path output;
+    fs::path written;  // where the document is then; empty: refused
+    Follower follower = Follower::kRoot;
+  } cases[] = {
+      {"nobody's folder link in a shared folder", {{shared / "evil", nobodys, kNobody}}, shared / "evil/out.rtf", {}},
+      {"root's folder link through nobody's one",
+       {{shared / "evil", nobodys, kNobody}, {dir_ / "via", shared / "evil", 0}}, dir_ / "via/out.rtf", {}},
+      {"nobody's link at the path, to a regular file", {{shared / "out.rtf", nobodys / "out.rtf", kNobody}},
+       shared / "out.rtf", shared / "out.rtf"},
+      {"nobody's link at the path, to nothing", {{shared / "out.rtf", nobodys / "none.rtf", kNobody}},
+       shared / "out.rtf", shared / "out.rtf"},
+      {"nobody's link at the path, to a FIFO with a reader", {{shared / "out.rtf", fifo, kNobody}}, shared / "out.rtf",
+       {}},
+      {"nobody's link at the path, to a device", {{shared / "out.rtf", null, kNobody}}, shared / "out.rtf", {}},
+      {"nobody's link at the path, to this process's stream", {{shared / "out.rtf", ownStream, kNobody}},
+       shared / "out.rtf", {}},
+      {"root's link at the path, through nobody's link to a FIFO",
+       {{shared / "evil", fifo, kNobody}, {dir_ / "out.rtf", shared / "evil", 0}}, dir_ / "out.rtf", {}},
+      {"root's link at the path, through nobody's folder link to a regular file",
+       {{shared / "evil", nobodys, kNobody}, {dir_ / "out.rtf", shared / "evil/out.rtf", 0}}, dir_ / "out.rtf",
+       dir_ / "out.rtf"},
+      {"root's folder link in a shared folder", {{shared / "mine", nobodys, 0}}, shared / "mine/out.rtf",
+       nobodys / "out.rtf"},
+      {"nobody's folder link in nobody's shared folder", {{theirs / "evil", nobodys, kNobody}},
+       theirs / "evil/out.rtf", nobodys / "out.rtf"},
+      {"nobody's folder link in a folder without the sticky bit", {{plain / "evil", nobodys, kNobody}},
+       plain / "evil/out.rtf", nobodys / "out.rtf"},
+      {"as nobody, another user's folder link in a shared folder", {{shared / "evil", nobodys, kOther}},
+       shared / "evil/out.rtf", {}, Follower::kNobody},
+      {"as nobody, root's folder link in root's shared folder", {{shared / "evil", nobodys, 0}},
+       shared / "evil/out.rtf", nobodys / "out.rtf", Follower::kNobody},
+      {"as nobody, its own folder link in a shared folder", {{shared / "evil", nobodys, kNobody}},
+       shared / "evil/out.rtf", nobodys / "out.rtf", Follower::kNobody},
+      {"where only root is mapped, nobody's folder link in another user's shared folder",
+       {{others / "evil", nobodys, kNobody}}, others / "evil/out.rtf", {}, Follower::kRootMappedAlone},
+  };
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::path& folder : {shared, theirs, plain, others, nobodys}) fs::create_directory(folder);
+    for (const auto& [folder, mode, owner] : {std::tuple{shared, 01777, 0u}, std::tuple{theirs, 01777, kNobody},
+                                              std::tuple{plain, 0777, 0u}, std::tuple{others, 01777, kOther},
+                                              std::tuple{nobodys, 0777, kNobody}}) {
+      ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+      ASSERT_EQ(::chown(folder.c_str(), owner, owner), 0);
+    }
+    WriteEarlier(nobodys / "out.rtf", "theirs");
+    ASSERT_EQ(::chmod((nobodys / "out.rtf").c_str(), 0666), 0);
+    ASSERT_EQ(::chown((nobodys / "out.rtf").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    WriteEarlier(stream, "head ");
+    for (const Link& link : c.links) {
+      std::string leadsTo = link.leadsTo;
+      if (leadsTo == ownStream) leadsTo += std::to_string(held = ::open(stream.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+      if (leadsTo == fifo) held = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      const std::string made = InChild([&] {
+        if (link.owner != 0 && (::setgid(link.owner) != 0 || ::setuid(link.owner) != 0)) return "no user";
+        return ::symlink(leadsTo.c_str(), link.at.c_str()) == 0 ? "" : "no link";
+      });
+      ASSERT_EQ(made, "");
+    }
+    const std::string error = c.follower == Follower::kRoot ? Said(Replace(c.output, document)) : InChild([&] {
+      if (c.follower == Follower::kNobody)
+        return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? Said(Replace(c.output, document)) : "no user";
+      // A user namespace that maps its root to the system's root alone.
+      const int map = ::unshare(CLONE_NEWUSER) == 0 ? ::open("/proc/self/uid_map", O_WRONLY | O_CLOEXEC) : -1;
+      const bool mapped = map >= 0 && ::write(map, "0 0 1", 5) == 5;
+      if (map >= 0) ::close(map);
+      return mapped ? Said(Replace(c.output, document)) : "no namespace";
+    });
+    EXPECT_EQ(error, c.written.empty() ? Said(FileError::Kind::kSharedFolderLink) : "");
+    if (!c.written.empty()) EXPECT_EQ(testing::ReadFileBytes(c.written), document);
+    if (c.written != nobodys / "out.rtf") EXPECT_EQ(testing::ReadFileBytes(nobodys / "out.rtf"), "theirs");
+    EXPECT_EQ(testing::ReadFileBytes(stream), "head ");
+    if (held >= 0 && fs::is_fifo(fifo)) {
+      char byte;
+      EXPECT_LE(::read(held, &byte, 1), 0);
+    }
+    for (const Link& link : c.links)
+      EXPECT_EQ(fs::symlink_status(link.at).type(), link.at == c.written ? fs::file_type::regular : fs::file_type::symlink);
+    if (held >= 0) ::close(std::exchange(held, -1));
+    for (const fs::path& made : {shared, theirs, plain, others, nobodys, fifo, null, stream, dir_ / "via", dir_ / "out.rtf"})
+      fs::remove_all(made);
+  }
+}
+
 // A regular file keeps its owner and group (where the process may give
 // them: as root here), and one its user could not write into is not
 // replaced, as root does not stand for (so the check runs as nobody).
@@ -662,7 +935,7 @@ TEST_F(FileReplacementTest, OwnerIsKeptAndAReadOnlyFileRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   WriteEarlier(target_, "earlier file");
   ASSERT_EQ(::chown(target_.c_str(), kNobody, kNobody), 0);
-  ASSERT_EQ(Replace(target_, "new"), "");
+  ASSERT_EQ(Replace(target_, "new"), FileError());
   struct stat status {};
   ASSERT_EQ(::stat(target_.c_str(), &status), 0);
   EXPECT_EQ(status.st_uid, kNobody);
@@ -672,9 +945,9 @@ TEST_F(FileReplacementTest, OwnerIsKeptAndAReadOnlyFileRefused) {
   ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
   ASSERT_EQ(::chmod(target_.c_str(), 0444), 0);
   const std::string report = InChild([&] {
-    return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? Replace(target_, "newer") : std::string("no user");
+    return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? Said(Replace(target_, "newer")) : "no user";
   });
-  EXPECT_EQ(report, "没有权限访问该文件或文件夹。");
+  EXPECT_EQ(report, Said(FileError::System(EACCES)));
   EXPECT_EQ(testing::ReadFileBytes(target_), "new");
   EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
 }
@@ -725,15 +998,15 @@ TEST_F(FileReplacementTest, OtherUsersFileInASharedFolderIsLeftAlone) {
     ASSERT_EQ(made, "");
     const int reader = c.fifo ? ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
     if (c.throughLink) fs::create_symlink(file, target_);
-    std::string error;
+    FileError error;
     {
       FileReplacement replacement(c.throughLink ? target_ : file, FileReplacement::Temporary::Unnamed,
                                   FileReplacement::NoReader::Fail);
       replacement.Write(document);
       replacement.Commit();
-      error = FileErrorReason(replacement.Error());
+      error = replacement.Error();
     }
-    EXPECT_EQ(error, c.refused ? FileErrorReason(FileError::Kind::kSharedFolderFile) : "");
+    EXPECT_EQ(error, c.refused ? FileError(FileError::Kind::kSharedFolderFile) : FileError());
     if (c.fifo) {
       char buffer[256];
       const ssize_t n = ::read(reader, buffer, sizeof buffer);
@@ -765,8 +1038,6 @@ TEST_F(FileReplacementTest, ProtectedFileIsSaidToBeProtected) {
     if (fd >= 0) ::close(fd);
     return set;
   };
-  const std::string protectedFile =
-      "文件或文件夹受到保护，不允许这样改动（它被设为不可更改或只能追加，或是设了粘滞位的文件夹里其他用户的文件）。";
   const fs::path plain = dir_ / "plain", shared = dir_ / "shared";
   const struct {
     const char* what;
@@ -781,36 +1052,38 @@ TEST_F(FileReplacementTest, ProtectedFileIsSaidToBeProtected) {
   fs::create_directory(plain);
   fs::create_directory(shared);
   ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  std::string notRun;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteEarlier(c.path, "earlier file");
     ASSERT_EQ(::chmod(c.path.c_str(), 0666), 0);
     if (c.flag != 0 && !flag(c.path, c.flag, true)) {
-      std::printf("not run where the file system has no such flags: %s\n", c.what);
+      notRun += std::string(notRun.empty() ? "" : ", ") + c.what;
       fs::remove(c.path);
       continue;
     }
-    const std::string error = c.flag != 0 ? Replace(c.path, "new") : InChild([&] {
-      return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? Replace(c.path, "new") : std::string("no user");
+    const std::string error = c.flag != 0 ? Said(Replace(c.path, "new")) : InChild([&] {
+      return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? Said(Replace(c.path, "new")) : "no user";
     });
     if (c.flag != 0) flag(c.path, c.flag, false);
-    EXPECT_EQ(error, protectedFile);
+    EXPECT_EQ(error, Said(FileError::System(EPERM)));
     EXPECT_EQ(testing::ReadFileBytes(c.path), "earlier file");
     EXPECT_EQ(Entries(c.path.parent_path()), std::set<std::string>{"pyoutput.rtf"});
     fs::remove(c.path);
   }
+  if (!notRun.empty()) GTEST_SKIP() << "not run where the file system has no such flags: " << notRun;
 }
 
 TEST_F(FileReplacementTest, ReplacementKeepsTheEarlierPermissions) {
   const mode_t umask = ::umask(0);
   ::umask(umask);
   struct stat status {};
-  ASSERT_EQ(Replace(target_, "new"), "");
+  ASSERT_EQ(Replace(target_, "new"), FileError());
   ASSERT_EQ(::stat(target_.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0666 & ~umask) << "a new file";
 
   ASSERT_EQ(::chmod(target_.c_str(), 0640), 0);
-  ASSERT_EQ(Replace(target_, "newer"), "");
+  ASSERT_EQ(Replace(target_, "newer"), FileError());
   ASSERT_EQ(::stat(target_.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0640u) << "an earlier file";
   EXPECT_EQ(testing::ReadFileBytes(target_), "newer");
@@ -867,7 +1140,7 @@ TEST_F(FileReplacementTest, EarlierFileWhoseAttributesCannotBeReadIsKept) {
       const std::string before = ListText(target_);
       const std::string error = InChild([&] {
         const rlimit descriptors{limit, limit};
-        return ::setrlimit(RLIMIT_NOFILE, &descriptors) == 0 ? Replace(target_, "new") : "no limit";
+        return ::setrlimit(RLIMIT_NOFILE, &descriptors) == 0 ? Said(Replace(target_, "new")) : "no limit";
       });
       EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
       EXPECT_EQ(ListText(target_), before);
@@ -885,12 +1158,39 @@ TEST_F(FileReplacementTest, EarlierFileWhoseAttributesCannotBeReadIsKept) {
   ASSERT_EQ(::chmod(target_.c_str(), 0200), 0);
   if (root) ASSERT_EQ(::chown(target_.c_str(), kNobody, kNobody), 0);
   const std::string error = InChild([&] {
-    return !root || (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) ? Replace(target_, "new") : "no user";
+    return !root || (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) ? Said(Replace(target_, "new")) : "no user";
   });
-  EXPECT_EQ(error, FileErrorReason({FileError::Kind::kUnreadableAttributes, EACCES}));
+  EXPECT_EQ(error, Said({FileError::Kind::kUnreadableAttributes, EACCES}));
   ASSERT_EQ(::chmod(target_.c_str(), 0600), 0);
   EXPECT_EQ(testing::ReadFileBytes(target_), "earlier");
   EXPECT_EQ(Note(target_), "kept");
+  EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+}
+
+// An earlier file that another program removes, and makes anew, while the
+// document is written to its path: where it is gone between the look at
+// the path and the opening of the file for its attributes, there are none
+// to lose, and the run goes on as for a new file. No run fails, for that
+// reason or any other, and none leaves anything beside the file.
+TEST_F(FileReplacementTest, EarlierFileThatVanishesMeanwhileFailsNoRun) {
+  std::atomic<bool> stop{false};
+  std::thread remaker([&] {
+    while (!stop) {
+      ::unlink(target_.c_str());
+      WriteEarlier(target_, "made anew");
+    }
+  });
+  int wrongReasons = 0, otherFailures = 0;
+  FileError other;
+  for (int run = 0; run < 1000; ++run) {
+    const FileError error = Replace(target_, "new document");
+    if (error.kind == FileError::Kind::kUnreadableAttributes) ++wrongReasons;
+    else if (error) ++otherFailures, other = error;
+  }
+  stop = true;
+  remaker.join();
+  EXPECT_EQ(wrongReasons, 0);
+  EXPECT_EQ(otherFailures, 0) << ::testing::PrintToString(other);
   EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
 }
 
@@ -945,20 +1245,20 @@ TEST_F(FileReplacementTest, ACallerThatGivesUpEndsEveryWait) {
       const auto start = std::chrono::steady_clock::now();
       bool written = false;
       bool committed = false;
-      std::string error;
+      FileError error;
       {
         FileReplacement file(target_, FileReplacement::Temporary::Unnamed, FileReplacement::NoReader::Fail);
         file.StopWhen([&] { return !reads && full(); });
         written = file.Write(document);
         committed = file.Commit();
-        error = FileErrorReason(file.Error());
+        error = file.Error();
       }
       if (writing >= 0) ::close(writing);
       EXPECT_EQ(written && committed, reads);
       if (reads) {
         EXPECT_TRUE(reader.get() == document);
       } else {
-        EXPECT_EQ(error, "写入已停止。");
+        EXPECT_EQ(error, FileError::Kind::kStopped);
         EXPECT_TRUE(full());
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
       }
@@ -977,7 +1277,7 @@ TEST_F(FileReplacementTest, ACallerThatGivesUpEndsEveryWait) {
     giveUp = true;
     EXPECT_FALSE(file.Commit());
     EXPECT_FALSE(file.Placed());
-    EXPECT_EQ(FileErrorReason(file.Error()), "写入已停止。");
+    EXPECT_EQ(file.Error(), FileError::Kind::kStopped);
     EXPECT_EQ(testing::ReadFileBytes(target_), "earlier file");
     EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
   }
@@ -999,7 +1299,7 @@ TEST_F(FileReplacementTest, StreamedBlocksArriveInOrder) {
     write(std::string(FileReplacement::kBufferSize + 12345, 'z'));
     write("end\r\n");
     ASSERT_TRUE(file.Commit());
-    EXPECT_EQ(FileErrorReason(file.Error()), "");
+    EXPECT_EQ(file.Error(), FileError());
     EXPECT_TRUE(testing::ReadFileBytes(target_) == expected);
     EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
   }

@@ -19,11 +19,12 @@
 #include <string>
 #include <thread>
 
-#include "app/core/files/file_error_reason.h"
+#include "app/core/files/file_error.h"
 #include "app/core/files/output_file.h"
 #include "app/core/text/codepage936.h"
 #include "app/core/text/text_encoding.h"
 #include "app/core/text/utf8.h"
+#include "tests/support/file_error_printing.h"
 #include "tests/support/test_support.h"
 
 namespace quillet {
@@ -47,7 +48,7 @@ class FileTextSourceTest : public ::testing::Test {
   std::u16string ReadInBlocks(std::string_view bytes, FileTextSource::Encoding encoding, std::size_t blockSize) {
     std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     FileTextSource source(path_, encoding, blockSize);
-    EXPECT_EQ(FileErrorReason(source.Error()), "");
+    EXPECT_EQ(source.Error(), FileError());
     std::u16string text;
     for (std::size_t before = 0; source.Read(text); before = text.size()) EXPECT_GT(text.size(), before);
     EXPECT_FALSE(source.Read(text));
@@ -164,7 +165,7 @@ TEST(FileTextSourceChanges, AFileChangedWhileReadIsRefused) {
     const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
     FileTextSource source(path, c.encoding, 2);
-    ASSERT_EQ(FileErrorReason(source.Error()), "");
+    ASSERT_EQ(source.Error(), FileError());
     std::u16string text;
     for (int i = 0; i < c.readsFirst; ++i) ASSERT_TRUE(source.Read(text));
     c.change(path);
@@ -204,7 +205,7 @@ TEST(FileTextSourceChanges, AChangeThroughAnEarlierMappingIsRefused) {
     char* bytes = static_cast<char*>(mapped);
     bytes[0] = c.before[0];  // the page is written once before, and so writable
     FileTextSource source(path, FileTextSource::Encoding::kByRule, 2);
-    ASSERT_EQ(FileErrorReason(source.Error()), "");
+    ASSERT_EQ(source.Error(), FileError());
     c.change.copy(bytes + c.at, c.change.size());
     try {
       Drain(source);
@@ -225,7 +226,7 @@ TEST(FileTextSourceChanges, TheEarlierOutputIsKept) {
   WriteFile(input, std::string(3 << 20, 'a'));
   WriteFile(output, "earlier file");
   FileTextSource source(input, FileTextSource::Encoding::kByRule);
-  ASSERT_EQ(FileErrorReason(source.Error()), "");
+  ASSERT_EQ(source.Error(), FileError());
   std::ofstream(input, std::ios::app | std::ios::binary) << "\xE4\xB8\xAD\xE6\x96\x87" "end";
   EXPECT_THROW(WriteOutputFile(output, [&](DocumentSink& sink) { Drain(source, [&](std::string_view text) { sink.Append(text); }); }),
                InputReadError);
