@@ -41,9 +41,10 @@ class Box : public platform::RichTextBox {
   bool DraggedFromHere(const QDropEvent&) const override { return draggedFromHere; }
 };
 
-// The longest text the box takes in (its check of memory); a longer paste
-// or drop is refused, a move within the box never.
-constexpr std::size_t kRoom = 4000;
+// The room the box's check of memory leaves: that of 4,000 units on one
+// line. A text that needs more is refused, pasted, dropped or moved.
+const std::size_t kRoom = platform::RoomToTakeIn(QString(4000, u'x'));
+bool Fits(const std::u16string& text) { return platform::RoomToTakeIn(QString::fromStdU16String(text)) <= kRoom; }
 
 // The first key of a standard key sequence (SelectAll, Copy, Undo, Redo).
 void PressStandardKey(QWidget* box, QKeySequence::StandardKey key) {
@@ -297,7 +298,7 @@ TEST_F(EditorEdits, AnEditLeftMidwayIsUndoneWhole) {
 class Session {
  public:
   Session(Box& box, unsigned seed) : box_(box), random_(seed) {
-    box_.SetPasteCheck([](qsizetype units) { return static_cast<std::size_t>(units) <= kRoom; });
+    box_.SetRoomCheck([](std::size_t bytes) { return bytes <= kRoom; });
   }
 
   // The text a session starts from: lines long enough for several pieces
@@ -447,7 +448,7 @@ class Session {
     const std::string described = Described(what);
     const auto [from, to] = Selected();
     act();
-    if (text.size() <= kRoom) model_.replace(from, to - from, Lf(text));
+    if (Fits(text)) model_.replace(from, to - from, Lf(text));
     return described;
   }
 
@@ -641,7 +642,7 @@ class Session {
   std::pair<QPoint, int> DropPoint() { return PointOf(box_, Position()); }
 
   // The selection dragged to another place in the box, before it, after it
-  // or onto it (nothing moves); the room does not matter.
+  // or onto it (nothing moves); refused beyond the room.
   std::string MoveByDrop() {
     QTextCursor cursor = box_.textCursor();
     if (!cursor.hasSelection()) {
@@ -653,10 +654,11 @@ class Session {
     const std::size_t target = UserAt(box_.document(), at);
     const std::string described =
         Described("a move by drop to " + std::to_string(target) + " (document " + std::to_string(at) + ")");
+    const QString moved = box_.SelText();
     box_.draggedFromHere = true;
-    Drop(box_, point, box_.SelText(), Qt::MoveAction);
+    Drop(box_, point, moved, Qt::MoveAction);
     box_.draggedFromHere = false;
-    model_ = Moved(model_, from, to, target);
+    if (Fits(moved.toStdU16String())) model_ = Moved(model_, from, to, target);
     return described;
   }
 
@@ -668,7 +670,7 @@ class Session {
     const std::string described = "a drop of " + std::to_string(text.size()) + " units from elsewhere at " +
                                   std::to_string(target) + " (document " + std::to_string(at) + ")";
     Drop(box_, point, QString::fromStdU16String(text), Chance(50) ? Qt::MoveAction : Qt::CopyAction);
-    if (text.size() <= kRoom) model_.insert(target, Lf(text));
+    if (Fits(text)) model_.insert(target, Lf(text));
     return described;
   }
 
