@@ -250,9 +250,15 @@ void RichTextBox::MendAfterControlEdit(int position, int, int added) {
   // out and puts text in at one place: Enter, pastes, drops and input
   // methods are edited by the box itself, an edit block of the control
   // around them only holds back this call.
+  // Memory running out here is not let through the document's signal: an
+  // exception through contentsChange leaves the document never telling a
+  // change again, and so never mending one.
   if (ownEdit_) return;
   const OwnEdit own(ownEdit_);
-  MendAfterEdit(document(), position, position + added, false, true);
+  try {
+    MendAfterEdit(document(), position, position + added, false, true);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void RichTextBox::SetRoomCheck(std::function<bool(std::size_t)> fits) { roomFits_ = std::move(fits); }

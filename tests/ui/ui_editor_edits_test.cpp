@@ -295,6 +295,91 @@ TEST_F(EditorEdits, AnEditLeftMidwayIsUndoneWhole) {
   }
 }
 
+// Whether an edit block is left open on the document: the document counts
+// its revision up when its first block opens, not when another opens inside.
+bool BlockLeftOpen(QTextDocument* document) {
+  const int revision = document->revision();
+  QTextCursor probe(document);
+  probe.beginEditBlock();
+  const bool open = document->revision() == revision;
+  probe.endEditBlock();
+  return open;
+}
+
+// A step opened inside another (a paste inside a typed key's step) that
+// memory runs out in, caught between the two, and memory running out as a
+// step's block closes (in what the document tells as it closes): the whole
+// edit is undone by the outer step (whose Close says so, or throws), no
+// block is left open, and the text, the selection and the undo steps are as
+// before; keys typed next are reported one by one and undone in one step.
+TEST_F(EditorEdits, AStepThatMemoryRunsOutInLeavesNoBlockOpen) {
+  const QString start = QString(platform::kLongestParagraph, u'x') + QStringLiteral("\nsecond line");
+  const QString pasted = QStringLiteral("a\nb\n") + QString(5000, u'c');
+  struct Case {
+    const char* name;
+    std::function<bool(platform::RichTextBox&, bool& own)> edit;  // false: refused
+  } cases[] = {
+      {"inside a step within another",
+       [&](platform::RichTextBox& box, bool& own) {
+         platform::EditStep outer(&box, own);
+         try {
+           platform::EditStep inner(&box, own);
+           QTextCursor cursor = box.textCursor();
+           platform::ReplaceSelection(cursor, pasted);
+           cursor.beginEditBlock();
+           cursor.insertText(pasted);
+           throw std::bad_alloc();
+         } catch (const std::bad_alloc&) {
+         }
+         return outer.Close();
+       }},
+      {"as the block closes",
+       [&](platform::RichTextBox& box, bool& own) {
+         bool thrown = false;
+         const auto failing = QObject::connect(box.document(), &QTextDocument::contentsChanged, [&] {
+           if (!thrown) thrown = true, throw std::bad_alloc();
+         });
+         bool done = true;
+         try {
+           platform::EditStep step(&box, own);
+           QTextCursor cursor = box.textCursor();
+           platform::ReplaceSelection(cursor, pasted);
+           done = step.Close();
+         } catch (const std::bad_alloc&) {
+           done = false;
+         }
+         QObject::disconnect(failing);
+         return done;
+       }},
+  };
+  for (const Case& c : cases) {
+    platform::RichTextBox box;
+    box.setPlainText(start);
+    Select(box, 4098, 4098);
+    box.PasteText(QStringLiteral("one"));
+    box.PasteText(QStringLiteral("two"));
+    PressStandardKey(&box, QKeySequence::Undo);  // a step to redo
+    Select(box, 4090, 4096);
+    const std::u16string before = box.Text();
+    const int steps = box.document()->availableUndoSteps();
+    bool own = false;
+    EXPECT_FALSE(c.edit(box, own)) << c.name;
+    EXPECT_FALSE(BlockLeftOpen(box.document())) << c.name;
+    EXPECT_TRUE(box.Text() == before) << c.name;
+    EXPECT_EQ(box.document()->availableUndoSteps(), steps) << c.name;
+    EXPECT_EQ(box.textCursor().anchor(), 4090) << c.name;
+    EXPECT_EQ(box.textCursor().position(), 4096) << c.name;
+    int reported = 0;
+    QObject::connect(box.document(), &QTextDocument::contentsChange, [&] { ++reported; });
+    Select(box, 3000, 3000);
+    for (int i = 0; i < 10; ++i) PressKey(&box, 0, Qt::NoModifier, QStringLiteral("k"));
+    EXPECT_EQ(reported, 10) << c.name;
+    PressStandardKey(&box, QKeySequence::Undo);
+    PressStandardKey(&box, QKeySequence::Undo);
+    EXPECT_TRUE(box.Text() == before) << c.name << ", the typing undone";
+  }
+}
+
 class Session {
  public:
   Session(Box& box, unsigned seed) : box_(box), random_(seed) {
