@@ -1,9 +1,13 @@
 #include "platform/edit_step.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
+
+#include <algorithm>
 
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QThread>
 
 namespace platform {
 
@@ -29,11 +33,26 @@ EditStep* innermost = nullptr;
 
 }  // namespace
 
+std::size_t RoomToPaint() {
+  static const std::size_t room = [] {
+    std::size_t stack = std::size_t{8} << 20;
+    pthread_attr_t defaults;
+    if (::pthread_getattr_default_np(&defaults) == 0) {
+      std::size_t size = 0;
+      if (::pthread_attr_getstacksize(&defaults, &size) == 0 && size > 0) stack = size;
+      ::pthread_attr_destroy(&defaults);
+    }
+    return static_cast<std::size_t>(std::max(QThread::idealThreadCount(), 1)) * stack;
+  }();
+  return room;
+}
+
 std::size_t RoomToTakeIn(const QString& text) {
   std::size_t lines = 1;
   for (const QChar c : text)
     if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator) ++lines;
-  return static_cast<std::size_t>(text.size()) * kEditBytesPerUnit + lines * kEditBytesPerLine + kEditMarginBytes;
+  return static_cast<std::size_t>(text.size()) * kEditBytesPerUnit + lines * kEditBytesPerLine + kEditMarginBytes +
+         RoomToPaint();
 }
 
 bool AddressSpaceFree(std::size_t bytes) {

@@ -11,14 +11,18 @@ namespace platform {
 
 // The room the shown editor needs to take in a text: its units and its
 // lines in the document, their undo record and their layout, measured on
-// this Qt (the README says how), with a margin. The document does not stay
-// whole where memory runs out inside it (Qt's text document crashes, it
-// does not throw), so an edit that brings text in starts only where this
-// much room is there.
+// this Qt (the README says how), with a margin, and beside them the room
+// for the threads Qt paints a large change with (RoomToPaint). The document
+// does not stay whole where memory runs out inside it (Qt's text document
+// crashes, it does not throw), and painting waits for ever on threads that
+// cannot start, so an edit that brings text in starts only where this much
+// room is there.
 inline constexpr std::size_t kEditBytesPerUnit = 64;
 inline constexpr std::size_t kEditBytesPerLine = 1024;
 inline constexpr std::size_t kEditMarginBytes = std::size_t{8} << 20;
 std::size_t RoomToTakeIn(const QString& text);
+// One stack of a new thread for each thread Qt may paint with (one a core).
+std::size_t RoomToPaint();
 
 // Whether `bytes` more of address space can be had now: taken, never
 // touched, and given back at once, so that what follows can use it.

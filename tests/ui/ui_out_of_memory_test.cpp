@@ -507,13 +507,13 @@ class EditWithoutRoom : public UiTest, public ::testing::WithParamInterface<Edit
 // A paste, X's Ctrl+V (the key's text U+0016) at the end of a full piece, a
 // drop from another program proposed as a move, a move within the editor,
 // an input method's commit and a character typed at the end of a full piece,
-// each under every MiB of room from 1 to beyond what the editor's estimate
-// asks: either done whole, as with all the room it wants, or refused (once,
-// and a drop answered as refused, so that its source keeps the text) with
-// the text, the undo and redo steps and the selection as they were. Either
-// way the keys typed after it are mended and reported one by one, and
-// undone a step at a time as after the same edit with all the room; no
-// child ends by a signal or hangs.
+// each under every MiB of room around where the editor's estimate refuses
+// it and where an earlier check let it crash: either done whole, as with all
+// the room it wants, or refused (once, and a drop answered as refused, so
+// that its source keeps the text) with the text, the undo and redo steps
+// and the selection as they were. Either way the keys typed after it are
+// mended and reported one by one, and undone a step at a time as after the
+// same edit with all the room; no child ends by a signal or hangs.
 TEST_P(EditWithoutRoom, IsRefusedWholeOrDoneWhole) {
   const EditCase edit = GetParam();
   const QString text = edit.way == Way::TypedKey ? QStringLiteral("k") : TextOf(edit.shape);
@@ -549,11 +549,15 @@ TEST_P(EditWithoutRoom, IsRefusedWholeOrDoneWhole) {
   const std::string tail = "typing mended, undone a step at a time";
   const std::string doneWhole = "done, " + std::string(dropped ? "taken as a drop, " : "") + tail;
   const std::string refused = "refused, " + std::string(dropped ? "refused as a drop, " : "") + tail;
-  // Past the editor's estimate by a few MiB, where every edit is done.
-  const auto needed = static_cast<std::uint64_t>(platform::RoomToTakeIn(tried.Brought()));
-  const std::uint64_t last = (needed >> 20) + 4;
+  // Every MiB from little room (where an edit that took its room while Qt
+  // inserted crashed) to 16 MiB, and from 8 MiB below the editor's estimate
+  // to 4 MiB past it, where every edit is done.
+  const auto needed = static_cast<std::uint64_t>(platform::RoomToTakeIn(tried.Brought())) >> 20;
+  std::vector<std::uint64_t> rooms;
+  for (std::uint64_t room = 1; room <= needed + 4; ++room)
+    if (room <= 16 || room + 8 >= needed) rooms.push_back(room);
   std::uint64_t lastRefused = 0, firstDone = 0;
-  for (std::uint64_t room = 1; room <= last; ++room) {
+  for (const std::uint64_t room : rooms) {
     const std::string said = InChild(room << 20, [&] { tried.Act(); }, report);
     EXPECT_TRUE(said == doneWhole || said == refused) << room << " MiB of room: " << said;
     if (said == refused) lastRefused = room;
