@@ -10,7 +10,9 @@
 // 0 there is no limit and it prints what the edit took (VmPeak less VmSize
 // before, in KiB); else it exits 0 when the edit and the layout after it
 // end, 3 when the text could not be made, and dies when they do not end
-// well. The edit is the box's own without its check of room.
+// well. The edit is the box's own without its check of room. Run it with
+// MALLOC_ARENA_MAX=1, as the memory tests run: a heap of a thread's own
+// reserves 64 MiB of address space.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -80,12 +83,22 @@ int main(int argc, char** argv) {
   at.movePosition(QTextCursor::End);
   box.setTextCursor(at);
   settle();
-  const std::uint64_t before = StatusKib("VmSize:");
-  if (roomKib > 0) {
+  const auto limitTo = [](std::uint64_t kib) {
     rlimit limit{};
     ::getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = (before + roomKib) * 1024;
+    limit.rlim_cur = kib * 1024;
     ::setrlimit(RLIMIT_AS, &limit);
+  };
+  std::uint64_t before = StatusKib("VmSize:");
+  if (roomKib > 0) {
+    // The heap's free blocks taken first, as the memory tests do: room is
+    // what can be mapped beyond everything the program holds.
+    limitTo(before);
+    for (std::size_t size = std::size_t{64} << 20; size >= 16; size /= 2)
+      while (std::malloc(size) != nullptr) {
+      }
+    before = StatusKib("VmSize:");
+    limitTo(before + roomKib);
   }
   try {
     QTextCursor cursor = box.textCursor();

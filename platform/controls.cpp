@@ -264,7 +264,7 @@ void RichTextBox::MendAfterControlEdit(int position, int, int added) {
 void RichTextBox::SetRoomCheck(std::function<bool(std::size_t)> fits) { roomFits_ = std::move(fits); }
 
 bool RichTextBox::HasRoomFor(std::size_t bytes) const {
-  return (!roomFits_ || roomFits_(bytes)) && AddressSpaceFree(bytes);
+  return (!roomFits_ || roomFits_(bytes)) && AddressSpaceFree(bytes + RoomToPaint());
 }
 
 void RichTextBox::PasteText(const QString& text) {

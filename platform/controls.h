@@ -39,7 +39,8 @@ class RichTextBox : public QTextEdit {
   // that is about to go in (pasted, dropped, moved within the box, committed
   // by an input method, typed): false refuses it, and PasteRefused (or, for
   // a key, KeyRefused) follows. Whether or not there is one, the edit is
-  // refused where that much address space cannot be had.
+  // refused where that much address space and RoomToPaint's beside it
+  // cannot be had.
   void SetRoomCheck(std::function<bool(std::size_t bytes)> fits);
   // Pastes a text in place of the selection, through the check, as the
   // paste keys, the middle button and a drop do.

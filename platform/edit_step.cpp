@@ -42,7 +42,8 @@ std::size_t RoomToPaint() {
       if (::pthread_attr_getstacksize(&defaults, &size) == 0 && size > 0) stack = size;
       ::pthread_attr_destroy(&defaults);
     }
-    return static_cast<std::size_t>(std::max(QThread::idealThreadCount(), 1)) * stack;
+    constexpr std::size_t kThreadHeap = std::size_t{64} << 20;
+    return static_cast<std::size_t>(std::max(QThread::idealThreadCount(), 1)) * (stack + kThreadHeap);
   }();
   return room;
 }
@@ -51,8 +52,7 @@ std::size_t RoomToTakeIn(const QString& text) {
   std::size_t lines = 1;
   for (const QChar c : text)
     if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator) ++lines;
-  return static_cast<std::size_t>(text.size()) * kEditBytesPerUnit + lines * kEditBytesPerLine + kEditMarginBytes +
-         RoomToPaint();
+  return static_cast<std::size_t>(text.size()) * kEditBytesPerUnit + lines * kEditBytesPerLine + kEditMarginBytes;
 }
 
 bool AddressSpaceFree(std::size_t bytes) {

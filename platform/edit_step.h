@@ -9,19 +9,25 @@ class QTextEdit;
 
 namespace platform {
 
-// The room the shown editor needs to take in a text: its units and its
+// The memory the shown editor needs to take in a text: its units and its
 // lines in the document, their undo record and their layout, measured on
-// this Qt (the README says how), with a margin, and beside them the room
-// for the threads Qt paints a large change with (RoomToPaint). The document
-// does not stay whole where memory runs out inside it (Qt's text document
-// crashes, it does not throw), and painting waits for ever on threads that
-// cannot start, so an edit that brings text in starts only where this much
-// room is there.
-inline constexpr std::size_t kEditBytesPerUnit = 64;
-inline constexpr std::size_t kEditBytesPerLine = 1024;
+// this Qt (the README says how), with a margin. The document does not stay
+// whole where memory runs out inside it (Qt's text document crashes, it
+// does not throw), so an edit that brings text in starts only where this
+// much room is there, and the address space of RoomToPaint beside it. A
+// shown editor took 5 bytes a unit and 500-840 a line (ASCII and Chinese
+// alike); three and nearly two times that are asked.
+inline constexpr std::size_t kEditBytesPerUnit = 16;
+inline constexpr std::size_t kEditBytesPerLine = 1536;
 inline constexpr std::size_t kEditMarginBytes = std::size_t{8} << 20;
 std::size_t RoomToTakeIn(const QString& text);
-// One stack of a new thread for each thread Qt may paint with (one a core).
+
+// The address space that the threads Qt paints a large change with (one a
+// core) may take as they start: a stack each, and a heap of its own each
+// (64 MiB reserved), which a thread makes while there is room for it. Qt's
+// painting waits for ever on a thread that cannot start, and heaps made by
+// the first threads left no stack for the later ones (the program hung at
+// 374 MiB of room after a paste that needed 300).
 std::size_t RoomToPaint();
 
 // Whether `bytes` more of address space can be had now: taken, never

@@ -552,7 +552,8 @@ TEST_P(EditWithoutRoom, IsRefusedWholeOrDoneWhole) {
   // Every MiB from little room (where an edit that took its room while Qt
   // inserted crashed) to 16 MiB, and from 8 MiB below the editor's estimate
   // to 4 MiB past it, where every edit is done.
-  const auto needed = static_cast<std::uint64_t>(platform::RoomToTakeIn(tried.Brought())) >> 20;
+  const auto needed =
+      static_cast<std::uint64_t>(platform::RoomToTakeIn(tried.Brought()) + platform::RoomToPaint()) >> 20;
   std::vector<std::uint64_t> rooms;
   for (std::uint64_t room = 1; room <= needed + 4; ++room)
     if (room <= 16 || room + 8 >= needed) rooms.push_back(room);
