@@ -25,6 +25,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "app/core/memory_room.h"
@@ -157,9 +158,10 @@ class OutOfMemory : public UiTest {
   // Runs the step at every room and checks that each ends one of the two
   // ways, and that memory did run out at the smallest.
   void ExpectEndsWell(const std::function<void()>& step, const std::function<std::string()>& report,
-                      const std::string& done, const std::string& refused) {
+                      const std::string& done, const std::string& refused,
+                      std::span<const std::uint64_t> rooms = kRoomsMiB) {
     bool sawRefusal = false;
-    for (const std::uint64_t room : kRoomsMiB) {
+    for (const std::uint64_t room : rooms) {
       const std::string said = InChild(room << 20, step, report);
       EXPECT_TRUE(said == done || said == refused) << room << " MiB of room: " << said;
       sawRefusal = sawRefusal || said == refused;
@@ -301,7 +303,9 @@ TEST_F(OutOfMemory, CopyingAndPastingInTheEditor) {
 }
 
 TEST_F(OutOfMemory, EveryWayOfPastingIntoTheEditor) {
-  // 400,000 characters in short lines: the editor makes sure of 25.6 MB.
+  // 400,000 characters in short lines: the editor asks for 73 MiB of room,
+  // and 576 more of address space on 8 cores, which 1 GiB holds.
+  constexpr std::uint64_t kRooms[] = {1, 4, 16, 64, 256, 1024};
   std::string utf8;
   for (int i = 0; i < 40000; ++i) utf8 += "我们是中国人银行\n";
   const QString text = QString::fromStdString(utf8);
@@ -336,7 +340,7 @@ TEST_F(OutOfMemory, EveryWayOfPastingIntoTheEditor) {
                      const std::u16string now = w->RTB->Text();
                      return Messages() + (now == u"short" ? "editor kept" : now.size() > 400000 ? "pasted" : "changed");
                    },
-                   "pasted", "内存不足，剪贴板中的文本未能粘贴。|editor kept");
+                   "pasted", "内存不足，剪贴板中的文本未能粘贴。|editor kept", kRooms);
   }
 }
 
