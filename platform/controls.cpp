@@ -22,6 +22,7 @@
 #include <QRawFont>
 #include <QToolButton>
 #include <cerrno>
+#include <limits>
 #include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,6 +62,16 @@ bool EditingKey(const QKeyEvent* event) {
         QKeySequence::InsertLineSeparator})
     if (event->matches(key)) return true;
   return false;
+}
+
+// Whether the key types its text, as the control takes it: a printable
+// character (or the first half of one beyond 16 bits) or a tab. A control
+// character (Ctrl+V's, as X sends it) types nothing.
+bool TypesText(const QKeyEvent* event) {
+  const QString text = event->text();
+  if (text.isEmpty()) return false;
+  const QChar first = text.front();
+  return first.isPrint() || first.isHighSurrogate() || first == u'\t';
 }
 
 // Whether a selection holds piece borders and no character.
@@ -240,33 +251,40 @@ void RichTextBox::MendAfterControlEdit(int position, int, int added) {
   // out and puts text in at one place: Enter, pastes, drops and input
   // methods are edited by the box itself, an edit block of the control
   // around them only holds back this call.
+  // Memory running out here is not let through the document's signal: an
+  // exception through contentsChange leaves the document never telling a
+  // change again, and so never mending one.
   if (ownEdit_) return;
   const OwnEdit own(ownEdit_);
-  MendAfterEdit(document(), position, position + added, false, true);
+  try {
+    MendAfterEdit(document(), position, position + added, false, true);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
-void RichTextBox::SetPasteCheck(std::function<bool(qsizetype)> fits) { pasteFits_ = std::move(fits); }
+void RichTextBox::SetRoomCheck(std::function<bool(std::size_t)> fits) { roomFits_ = std::move(fits); }
+
+bool RichTextBox::HasRoomFor(std::size_t bytes) const {
+  return (!roomFits_ || roomFits_(bytes)) && AddressSpaceFree(bytes + RoomToPaint());
+}
 
 void RichTextBox::PasteText(const QString& text) {
-  if (pasteFits_ && !pasteFits_(text.size())) {
-    emit PasteRefused();
-    return;
-  }
   try {
-    InsertText(text);
+    if (!HasRoomFor(RoomToTakeIn(text)) || !InsertText(text)) emit PasteRefused();
   } catch (const std::bad_alloc&) {
     emit PasteRefused();
   }
 }
 
-void RichTextBox::InsertText(const QString& text) {
+bool RichTextBox::InsertText(const QString& text) {
   QTextCursor cursor = textCursor();
   const OwnEdit own(ownEdit_);
-  EditStep step(this, ownEdit_, RoomToLayOut(text));
+  EditStep step(this, ownEdit_);
   ReplaceSelection(cursor, text);
-  step.Close();
+  if (!step.Close()) return false;
   setTextCursor(cursor);
   ensureCursorVisible();
+  return true;
 }
 
 bool RichTextBox::canInsertFromMimeData(const QMimeData* source) const { return source && source->hasText(); }
@@ -288,16 +306,18 @@ bool RichTextBox::DraggedFromHere(const QDropEvent& event) const {
 }
 
 // The program a drag comes from removes a moved text by the last answer it
-// had while the drag was over the box, not by what the drop did: a text
-// that does not fit is asked about when the drag comes in, and answered as
-// a copy, so that nothing goes there; the drop then says why it is refused.
+// had while the drag was over the box, not by what the drop did: the room
+// its text needs is worked out when the drag comes in and asked for at
+// every move, as the drop asks for it; a text without room is answered as
+// a copy, so that nothing goes there, and the drop then says why it is
+// refused.
 void RichTextBox::dragEnterEvent(QDragEnterEvent* event) {
-  dragFits_ = true;
-  if (!isReadOnly() && pasteFits_ && !DraggedFromHere(*event) && canInsertFromMimeData(event->mimeData())) {
+  dragRoom_ = 0;
+  if (!isReadOnly() && !DraggedFromHere(*event) && canInsertFromMimeData(event->mimeData())) {
     try {
-      dragFits_ = pasteFits_(event->mimeData()->text().size());
+      dragRoom_ = RoomToTakeIn(event->mimeData()->text());
     } catch (const std::bad_alloc&) {
-      dragFits_ = false;
+      dragRoom_ = std::numeric_limits<std::size_t>::max();
     }
   }
   QTextEdit::dragEnterEvent(event);
@@ -310,7 +330,8 @@ void RichTextBox::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void RichTextBox::AnswerDrag(QDragMoveEvent* event) const {
-  if (dragFits_ || !event->isAccepted() || event->dropAction() != Qt::MoveAction) return;
+  if (dragRoom_ == 0 || !event->isAccepted() || event->dropAction() != Qt::MoveAction) return;
+  if (dragRoom_ != std::numeric_limits<std::size_t>::max() && HasRoomFor(dragRoom_)) return;
   if (event->possibleActions() & Qt::CopyAction) {
     event->setDropAction(Qt::CopyAction);
   } else {
@@ -328,9 +349,12 @@ void RichTextBox::dropEvent(QDropEvent* event) {
   QTextEdit::dragLeaveEvent(&leave);
   const int at = cursorForPosition(event->position().toPoint()).position();
   if (DraggedFromHere(*event) && event->dropAction() == Qt::MoveAction) {
+    bool moved = false;
     try {
-      MoveSelection(at);
+      moved = MoveSelection(at);
     } catch (const std::bad_alloc&) {
+    }
+    if (!moved) {
       RefuseDrop(event);
       return;
     }
@@ -338,17 +362,17 @@ void RichTextBox::dropEvent(QDropEvent* event) {
     event->accept();
     return;
   }
-  // Asked before the drop is taken: a text that does not fit is refused as
-  // a drop, so that a move from another window of this program takes
-  // nothing away there.
+  // Asked before the drop is taken, as while the drag moved: a text without
+  // room is refused as a drop, so that a move from another window of this
+  // program takes nothing away there.
   QString text;
-  bool taken = false;
+  bool fits = false;
   try {
     text = event->mimeData()->text();
-    taken = true;
+    fits = HasRoomFor(RoomToTakeIn(text));
   } catch (const std::bad_alloc&) {
   }
-  if (!taken || (pasteFits_ && !pasteFits_(text.size()))) {
+  if (!fits) {
     RefuseDrop(event);
     return;
   }
@@ -356,11 +380,14 @@ void RichTextBox::dropEvent(QDropEvent* event) {
   QTextCursor cursor = before;
   cursor.setPosition(at);
   setTextCursor(cursor);
+  bool done = false;
   try {
-    InsertText(text);
+    done = InsertText(text);
   } catch (const std::bad_alloc&) {
+  }
+  if (!done) {
     // Refused as a drop too, so that a move takes nothing away where it
-    // came from; the caret stays, as when the check refuses the text.
+    // came from; the caret stays, as when the room is not there.
     setTextCursor(before);
     RefuseDrop(event);
     return;
@@ -374,22 +401,25 @@ void RichTextBox::RefuseDrop(QDropEvent* event) {
   emit PasteRefused();
 }
 
-void RichTextBox::MoveSelection(int at) {
+bool RichTextBox::MoveSelection(int at) {
   QTextCursor source = textCursor();
-  if (!source.hasSelection() || (at >= source.selectionStart() && at <= source.selectionEnd())) return;
+  if (!source.hasSelection() || (at >= source.selectionStart() && at <= source.selectionEnd())) return true;
   const QString text = SelText();
+  // The moved text goes into the document again before it leaves where it
+  // was (the document keeps what it removed, for undo): it needs the room
+  // of any text taken in, and is refused without it.
+  if (!HasRoomFor(RoomToTakeIn(text))) return false;
   const OwnEdit own(ownEdit_);
   QTextCursor target(document());
   target.setPosition(at);
-  // One undo step, each half mended as an edit of its own; memory running
-  // out on the way leaves the text as it was. A move takes no more room, so
-  // no check refuses it.
-  EditStep step(this, ownEdit_, RoomToLayOut(text));
+  // One undo step, each half mended as an edit of its own.
+  EditStep step(this, ownEdit_);
   ReplaceSelection(target, text);
   ReplaceSelection(source, QString());
-  step.Close();
+  if (!step.Close()) return false;
   setTextCursor(target);
   ensureCursorVisible();
+  return true;
 }
 
 QMimeData* RichTextBox::createMimeDataFromSelection() const {
@@ -470,8 +500,30 @@ void RichTextBox::keyPressEvent(QKeyEvent* event) {
     QTextEdit::keyPressEvent(event);
     return;
   }
-  if (event->matches(QKeySequence::InsertParagraphSeparator) && !isReadOnly()) {
-    BreakLine();
+  // Every key that edits asks for the room of what it types first (at the
+  // end of a full piece, the cut too), as a paste does: Qt's text document
+  // does not stay whole where memory runs out inside it. Ctrl+V's own room
+  // is asked by the paste.
+  const bool breaks = event->matches(QKeySequence::InsertParagraphSeparator);
+  const bool types = TypesText(event);
+  if (!isReadOnly() && (breaks || types || EditingKey(event))) {
+    bool fits = false;
+    try {
+      fits = HasRoomFor(RoomToTakeIn(event->text()));
+    } catch (const std::bad_alloc&) {
+    }
+    if (!fits) {
+      emit KeyRefused();
+      event->accept();
+      return;
+    }
+  }
+  if (breaks && !isReadOnly()) {
+    try {
+      BreakLine();
+    } catch (const std::bad_alloc&) {
+      emit KeyRefused();
+    }
     event->accept();
     return;
   }
@@ -502,14 +554,23 @@ void RichTextBox::keyPressEvent(QKeyEvent* event) {
   // stay single steps, which the document runs together; a paste makes its
   // own step. Caret keys get no step: inside one, the control cannot find
   // the rows of a paragraph and moves by whole paragraphs.
-  const bool cuts = !cursor.hasSelection() && !event->text().isEmpty() &&
+  // Ctrl+V as X sends it carries a control character as its text, which
+  // types nothing: the paste makes its own step.
+  const bool cuts = !cursor.hasSelection() && types &&
                     cursor.block().length() - 1 + event->text().size() > kLongestParagraph;
-  if (!isReadOnly() && (EditingKey(event) || cuts)) {
-    EditStep step(this, ownEdit_);
-    QTextEdit::keyPressEvent(event);
-    step.Close();
-  } else {
-    QTextEdit::keyPressEvent(event);
+  try {
+    if (!isReadOnly() && (EditingKey(event) || cuts)) {
+      EditStep step(this, ownEdit_);
+      QTextEdit::keyPressEvent(event);
+      if (!step.Close()) return;
+    } else {
+      QTextEdit::keyPressEvent(event);
+    }
+  } catch (const std::bad_alloc&) {
+    // Undone by its step where it had one.
+    emit KeyRefused();
+    event->accept();
+    return;
   }
   MoveOnPastPieceBorder(event, cursor.position());
 }
@@ -668,13 +729,17 @@ void RichTextBox::inputMethodEvent(QInputMethodEvent* event) {
     QTextEdit::inputMethodEvent(event);
     return;
   }
-  // A commit that holds line breaks goes in as a paste does.
-  const bool breaks = commit.contains(u'\n') || commit.contains(u'\r') || commit.contains(QChar(QChar::ParagraphSeparator));
-  bool refused = breaks && pasteFits_ && !pasteFits_(commit.size());
+  // A commit needs the room of any text taken in, as a paste does.
+  bool refused = false;
+  try {
+    refused = !HasRoomFor(RoomToTakeIn(commit));
+  } catch (const std::bad_alloc&) {
+    refused = true;
+  }
   if (!refused) {
     try {
       const OwnEdit own(ownEdit_);
-      EditStep step(this, ownEdit_, RoomToLayOut(commit));
+      EditStep step(this, ownEdit_);
       // What was being composed goes first, as the control clears it, before
       // a cut could leave it shown in another piece.
       QTextLayout* composed = cursor.block().layout();
@@ -688,8 +753,8 @@ void RichTextBox::inputMethodEvent(QInputMethodEvent* event) {
         cursor.setPosition(std::clamp(at + event->replacementLength(), 0, end), QTextCursor::KeepAnchor);
         ReplaceSelection(cursor, commit);
       }
-      step.Close();
-      setTextCursor(cursor);
+      refused = !step.Close();
+      if (!refused) setTextCursor(cursor);
     } catch (const std::bad_alloc&) {
       refused = true;
     }

@@ -35,10 +35,13 @@ class RichTextBox : public QTextEdit {
   // is replaced.
   // Returns an empty string, or what failed (the content is then unchanged).
   QString LoadFile(const QString& path);
-  // Asked with the length (UTF-16 units) of every text that is about to be
-  // pasted or dropped: false refuses it, and PasteRefused follows. Without
-  // one, every text goes in.
-  void SetPasteCheck(std::function<bool(qsizetype units)> fits);
+  // Asked with the room (bytes, RoomToTakeIn of edit_step.h) of every text
+  // that is about to go in (pasted, dropped, moved within the box, committed
+  // by an input method, typed): false refuses it, and PasteRefused (or, for
+  // a key, KeyRefused) follows. Whether or not there is one, the edit is
+  // refused where that much address space and RoomToPaint's beside it
+  // cannot be had.
+  void SetRoomCheck(std::function<bool(std::size_t bytes)> fits);
   // Pastes a text in place of the selection, through the check, as the
   // paste keys, the middle button and a drop do.
   void PasteText(const QString& text);
@@ -58,8 +61,12 @@ class RichTextBox : public QTextEdit {
  signals:
   // Button as the window system numbers it: 1 left, 2 right, 4 middle.
   void MouseUp(int button, int shift, int x, int y);
-  // A paste or drop was refused by the check, or memory ran out taking it.
+  // A paste, drop, move or input method's commit was refused for want of
+  // room, or memory ran out taking it; nothing of it went in.
   void PasteRefused();
+  // The same for a key that edits (a typed character, Enter, Backspace,
+  // Delete, cut).
+  void KeyRefused();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -81,10 +88,15 @@ class RichTextBox : public QTextEdit {
   void ShowDocument(QTextDocument* document);
   void WatchDocument();
   void MendAfterControlEdit(int position, int removed, int added);
-  void InsertText(const QString& text);
+  // Whether the check and the address space leave room for an edit.
+  bool HasRoomFor(std::size_t bytes) const;
+  // The text in place of the selection, as one undo step; false when
+  // memory ran out inside a step around it (then undone and told there).
+  bool InsertText(const QString& text);
   // Text dragged within the box and dropped at a position: it goes there
-  // and leaves where it was, as one undo step.
-  void MoveSelection(int position);
+  // and leaves where it was, as one undo step; false when refused for want
+  // of room.
+  bool MoveSelection(int position);
   // A drag whose text does not fit is answered as a copy (or not at all).
   void AnswerDrag(QDragMoveEvent* event) const;
   // A drop taken in by nothing: answered so that a move leaves its source.
@@ -107,8 +119,10 @@ class RichTextBox : public QTextEdit {
   // from the caret's position `before`, goes on by one character.
   void MoveOnPastPieceBorder(const QKeyEvent* event, int before);
 
-  std::function<bool(qsizetype)> pasteFits_;
-  bool dragFits_ = true;  // the text of the drag that is over the box, as the check says
+  std::function<bool(std::size_t)> roomFits_;
+  // The room the text of the drag over the box needs (none: from this box,
+  // or nothing it takes; the largest: it could not even be read).
+  std::size_t dragRoom_ = 0;
   bool ownEdit_ = false;  // the document changes by this box's own doing (or by undo)
   // The word a double click selected, as the control found it in its piece
   // and in the user's text; kept while the button is held.

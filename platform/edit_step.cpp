@@ -1,7 +1,13 @@
 #include "platform/edit_step.h"
 
+#include <pthread.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QThread>
 
 namespace platform {
 
@@ -22,52 +28,107 @@ void CloseLeftOpen(QTextDocument* document) {
   }
 }
 
+// The steps open now, innermost first; they are opened and left in order.
+EditStep* innermost = nullptr;
+
 }  // namespace
 
-std::size_t RoomToLayOut(const QString& text) {
+std::size_t RoomToPaint() {
+  static const std::size_t room = [] {
+    std::size_t stack = std::size_t{8} << 20;
+    pthread_attr_t defaults;
+    if (::pthread_getattr_default_np(&defaults) == 0) {
+      std::size_t size = 0;
+      if (::pthread_attr_getstacksize(&defaults, &size) == 0 && size > 0) stack = size;
+      ::pthread_attr_destroy(&defaults);
+    }
+    constexpr std::size_t kThreadHeap = std::size_t{64} << 20;
+    return static_cast<std::size_t>(std::max(QThread::idealThreadCount(), 1)) * (stack + kThreadHeap);
+  }();
+  return room;
+}
+
+std::size_t RoomToTakeIn(const QString& text) {
   std::size_t lines = 1;
   for (const QChar c : text)
     if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator) ++lines;
-  return static_cast<std::size_t>(text.size()) * kLayoutBytesPerUnit + lines * kLayoutBytesPerLine;
+  return static_cast<std::size_t>(text.size()) * kEditBytesPerUnit + lines * kEditBytesPerLine + kEditMarginBytes;
 }
 
-EditStep::EditStep(QTextEdit* box, bool& own, std::size_t reserve)
+bool AddressSpaceFree(std::size_t bytes) {
+  if (bytes == 0) return true;
+  void* room = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED) return false;
+  ::munmap(room, bytes);
+  return true;
+}
+
+EditStep::EditStep(QTextEdit* box, bool& own)
     : box_(box),
       own_(own),
+      enclosing_(innermost),
+      outer_(nullptr),
       block_(box->document()),
       anchor_(box->textCursor().anchor()),
       position_(box->textCursor().position()),
-      undoSteps_(box->document()->availableUndoSteps()),
-      // Address space taken, not memory: the pages are never touched.
-      reserve_(reserve > 0 ? new char[reserve] : nullptr) {
-  block_.beginEditBlock();
+      undoSteps_(box->document()->availableUndoSteps()) {
+  for (EditStep* step = enclosing_; step; step = step->enclosing_)
+    if (step->box_->document() == box->document()) outer_ = step;
+  if (!outer_) {
+    block_.beginEditBlock();
+    blockOpen_ = true;
+  }
+  innermost = this;
 }
 
 EditStep::~EditStep() {
-  if (open_) RollBack();
+  if (open_) {
+    if (outer_) outer_->innerFailed_ = true;
+    else RollBack();
+  }
+  innermost = enclosing_;
 }
 
-void EditStep::Close() {
-  open_ = false;
-  reserve_.reset();
+bool EditStep::Close() {
+  if (outer_) {
+    open_ = false;
+    return true;
+  }
+  if (innerFailed_) {
+    RollBack();
+    open_ = false;
+    return false;
+  }
+  // The block counts as closed from here: memory running out inside the
+  // close leaves it closed, and the destructor undoes the edit.
+  blockOpen_ = false;
   block_.endEditBlock();
+  open_ = false;
+  return true;
 }
 
 void EditStep::RollBack() noexcept {
   QTextDocument* document = box_->document();
-  reserve_.reset();
   const bool wasOwn = own_;
   own_ = true;
   try {
-    block_.endEditBlock();
+    if (blockOpen_) {
+      blockOpen_ = false;
+      block_.endEditBlock();
+    }
     CloseLeftOpen(document);
     // A block's first change is never merged into the step before it: more
     // steps than before means the edit changed something. Undoing it takes
     // no new room for text (the document keeps what it removed).
-    if (document->availableUndoSteps() > undoSteps_) {
+    bool undone = false;
+    for (int steps = document->availableUndoSteps(); steps > undoSteps_;) {
       document->undo();
-      document->clearUndoRedoStacks(QTextDocument::RedoStack);
+      undone = true;
+      const int now = document->availableUndoSteps();
+      if (now >= steps) break;
+      steps = now;
     }
+    if (undone) document->clearUndoRedoStacks(QTextDocument::RedoStack);
     QTextCursor selection(document);
     selection.setPosition(anchor_);
     selection.setPosition(position_, QTextCursor::KeepAnchor);

@@ -4,48 +4,69 @@
 #include <QString>
 #include <QTextCursor>
 #include <cstddef>
-#include <memory>
 
 class QTextEdit;
 
 namespace platform {
 
-// The room the document takes to lay out a text it takes in, beyond the
-// text itself, when the edit's block closes: 64 bytes a unit, as on a long
-// line, and 512 a line (a shown editor took 418 bytes a unit for 131,072
-// units in lines of one character, 497 in empty lines).
-inline constexpr std::size_t kLayoutBytesPerUnit = 64;
-inline constexpr std::size_t kLayoutBytesPerLine = 512;
-std::size_t RoomToLayOut(const QString& text);
+// The memory the shown editor needs to take in a text: its units and its
+// lines in the document, their undo record and their layout, measured on
+// this Qt (the README says how), with a margin. The document does not stay
+// whole where memory runs out inside it (Qt's text document crashes, it
+// does not throw), so an edit that brings text in starts only where this
+// much room is there, and the address space of RoomToPaint beside it. A
+// shown editor took 5 bytes a unit and 500-840 a line (ASCII and Chinese
+// alike); three and nearly two times that are asked.
+inline constexpr std::size_t kEditBytesPerUnit = 16;
+inline constexpr std::size_t kEditBytesPerLine = 1536;
+inline constexpr std::size_t kEditMarginBytes = std::size_t{8} << 20;
+std::size_t RoomToTakeIn(const QString& text);
 
-// Opens an edit block on the box's document; Close() ends it. The room to
-// lay out what the edit brings (`reserve` bytes) is taken first and held
-// while the document changes, then given back just before the block
-// closes and the document lays the text out: the document does not stay
-// whole when memory runs out while it lays out, but it can undo a change.
-// Without that room the edit throws std::bad_alloc before it starts.
-// Left any way but Close() (an exception: memory running out inside the
-// edit), it closes the block and every block the text control left open,
-// undoes what of the edit was done and drops that from the redo steps, and
-// puts the box's selection back: the text and its undo steps are as they
-// were before. `own` is the box's mark of its own changes, set meanwhile.
+// The address space that the threads Qt paints a large change with (one a
+// core) may take as they start: a stack each, and a heap of its own each
+// (64 MiB reserved), which a thread makes while there is room for it. Qt's
+// painting waits for ever on a thread that cannot start, and heaps made by
+// the first threads left no stack for the later ones (the program hung at
+// 374 MiB of room after a paste that needed 300).
+std::size_t RoomToPaint();
+
+// Whether `bytes` more of address space can be had now: taken, never
+// touched, and given back at once, so that what follows can use it.
+bool AddressSpaceFree(std::size_t bytes);
+
+// Opens an edit block on the box's document; Close() ends it. Left any way
+// but Close() (an exception: memory running out inside the edit), it closes
+// the block and every block the text control left open, undoes what of the
+// edit was done and drops that from the redo steps, and puts the box's
+// selection back: the text and its undo steps are as they were before.
+// A step opened while another of the same document is open is part of it:
+// it opens no block of its own, and when it is left by an exception the
+// outermost step rolls the whole edit back as it closes. `own` is the box's
+// mark of its own changes, set meanwhile.
 class EditStep {
  public:
-  EditStep(QTextEdit* box, bool& own, std::size_t reserve = 0);
+  EditStep(QTextEdit* box, bool& own);
   ~EditStep();
   EditStep(const EditStep&) = delete;
   EditStep& operator=(const EditStep&) = delete;
-  void Close();
+  // Ends the edit. False when a step inside this one was left by memory
+  // running out (whoever caught that has said so): the whole edit is then
+  // undone. Memory running out while the block closes undoes the edit too,
+  // and the exception goes on.
+  [[nodiscard]] bool Close();
 
  private:
   void RollBack() noexcept;
 
   QTextEdit* box_;
   bool& own_;
+  EditStep* enclosing_;  // the step open before this one, of any document
+  EditStep* outer_;      // the outermost open step of this document, if not this
   QTextCursor block_;
   int anchor_, position_;  // the box's selection, as it was
   int undoSteps_;
-  std::unique_ptr<char[]> reserve_;
+  bool blockOpen_ = false;
+  bool innerFailed_ = false;
   bool open_ = true;
 };
 

@@ -60,11 +60,6 @@ bool CanAllocate(std::size_t bytes) {
   return !room || bytes <= *room;
 }
 
-// Whether the editor can take in a text of this many UTF-16 units.
-bool EditorCanTake(qsizetype units) {
-  return CanAllocate(static_cast<std::size_t>(units) * sizeof(char16_t) * kEditorBytesPerFileByte);
-}
-
 const QString& PasteOutOfMemory() {
   static const QString text = QStringLiteral("内存不足，剪贴板中的文本未能粘贴。");
   return text;
@@ -168,10 +163,13 @@ Frmain::Frmain()
           [this](int button, int shift, int x, int y) { RTB_MouseUp(button, shift, x, y); });
   connect(Lblsb, &platform::Label::Click, this, [this] { Lblsb_Click(); });
   // Every way text enters the editor (paste keys, middle button, drop, the
-  // context menu) passes the same check of memory.
-  RTB->SetPasteCheck(EditorCanTake);
+  // context menu, a move within it, an input method, a typed key) asks
+  // the editor's one estimate of the room it needs of the same check.
+  RTB->SetRoomCheck(CanAllocate);
   connect(RTB, &platform::RichTextBox::PasteRefused, this,
           [] { platform::MsgBox(PasteOutOfMemory(), platform::MsgIcon::Critical); });
+  connect(RTB, &platform::RichTextBox::KeyRefused, this,
+          [] { platform::MsgBox(QStringLiteral("内存不足。"), platform::MsgIcon::Critical); });
 
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }

@@ -43,9 +43,10 @@ class Box : public platform::RichTextBox {
   bool DraggedFromHere(const QDropEvent&) const override { return draggedFromHere; }
 };
 
-// The longest text the box takes in (its check of memory); a longer paste
-// or drop is refused, a move within the box never.
-constexpr std::size_t kRoom = 4000;
+// The room the box's check of memory leaves: that of 4,000 units on one
+// line. A text that needs more is refused, pasted, dropped or moved.
+const std::size_t kRoom = platform::RoomToTakeIn(QString(4000, u'x'));
+bool Fits(const std::u16string& text) { return platform::RoomToTakeIn(QString::fromStdU16String(text)) <= kRoom; }
 
 // The first key of a standard key sequence (SelectAll, Copy, Undo, Redo).
 void PressStandardKey(QWidget* box, QKeySequence::StandardKey key) {
@@ -304,10 +305,95 @@ TEST_F(EditorEdits, AnEditLeftMidwayIsUndoneWhole) {
   }
 }
 
+// Whether an edit block is left open on the document: the document counts
+// its revision up when its first block opens, not when another opens inside.
+bool BlockLeftOpen(QTextDocument* document) {
+  const int revision = document->revision();
+  QTextCursor probe(document);
+  probe.beginEditBlock();
+  const bool open = document->revision() == revision;
+  probe.endEditBlock();
+  return open;
+}
+
+// A step opened inside another (a paste inside a typed key's step) that
+// memory runs out in, caught between the two, and memory running out as a
+// step's block closes (in what the document tells as it closes): the whole
+// edit is undone by the outer step (whose Close says so, or throws), no
+// block is left open, and the text, the selection and the undo steps are as
+// before; keys typed next are reported one by one and undone in one step.
+TEST_F(EditorEdits, AStepThatMemoryRunsOutInLeavesNoBlockOpen) {
+  const QString start = QString(platform::kLongestParagraph, u'x') + QStringLiteral("\nsecond line");
+  const QString pasted = QStringLiteral("a\nb\n") + QString(5000, u'c');
+  struct Case {
+    const char* name;
+    std::function<bool(platform::RichTextBox&, bool& own)> edit;  // false: refused
+  } cases[] = {
+      {"inside a step within another",
+       [&](platform::RichTextBox& box, bool& own) {
+         platform::EditStep outer(&box, own);
+         try {
+           platform::EditStep inner(&box, own);
+           QTextCursor cursor = box.textCursor();
+           platform::ReplaceSelection(cursor, pasted);
+           cursor.beginEditBlock();
+           cursor.insertText(pasted);
+           throw std::bad_alloc();
+         } catch (const std::bad_alloc&) {
+         }
+         return outer.Close();
+       }},
+      {"as the block closes",
+       [&](platform::RichTextBox& box, bool& own) {
+         bool thrown = false;
+         const auto failing = QObject::connect(box.document(), &QTextDocument::contentsChanged, [&] {
+           if (!thrown) thrown = true, throw std::bad_alloc();
+         });
+         bool done = true;
+         try {
+           platform::EditStep step(&box, own);
+           QTextCursor cursor = box.textCursor();
+           platform::ReplaceSelection(cursor, pasted);
+           done = step.Close();
+         } catch (const std::bad_alloc&) {
+           done = false;
+         }
+         QObject::disconnect(failing);
+         return done;
+       }},
+  };
+  for (const Case& c : cases) {
+    platform::RichTextBox box;
+    box.setPlainText(start);
+    Select(box, 4098, 4098);
+    box.PasteText(QStringLiteral("one"));
+    box.PasteText(QStringLiteral("two"));
+    PressStandardKey(&box, QKeySequence::Undo);  // a step to redo
+    Select(box, 4090, 4096);
+    const std::u16string before = box.Text();
+    const int steps = box.document()->availableUndoSteps();
+    bool own = false;
+    EXPECT_FALSE(c.edit(box, own)) << c.name;
+    EXPECT_FALSE(BlockLeftOpen(box.document())) << c.name;
+    EXPECT_TRUE(box.Text() == before) << c.name;
+    EXPECT_EQ(box.document()->availableUndoSteps(), steps) << c.name;
+    EXPECT_EQ(box.textCursor().anchor(), 4090) << c.name;
+    EXPECT_EQ(box.textCursor().position(), 4096) << c.name;
+    int reported = 0;
+    QObject::connect(box.document(), &QTextDocument::contentsChange, [&] { ++reported; });
+    Select(box, 3000, 3000);
+    for (int i = 0; i < 10; ++i) PressKey(&box, 0, Qt::NoModifier, QStringLiteral("k"));
+    EXPECT_EQ(reported, 10) << c.name;
+    PressStandardKey(&box, QKeySequence::Undo);
+    PressStandardKey(&box, QKeySequence::Undo);
+    EXPECT_TRUE(box.Text() == before) << c.name << ", the typing undone";
+  }
+}
+
 class Session {
  public:
   Session(Box& box, unsigned seed) : box_(box), random_(seed) {
-    box_.SetPasteCheck([](qsizetype units) { return static_cast<std::size_t>(units) <= kRoom; });
+    box_.SetRoomCheck([](std::size_t bytes) { return bytes <= kRoom; });
   }
 
   // The text a session starts from: lines long enough for several pieces
@@ -463,7 +549,7 @@ class Session {
     const std::string described = Described(what);
     const auto [from, to] = Selected();
     act();
-    if (text.size() <= kRoom) model_.replace(from, to - from, Lf(text));
+    if (Fits(text)) model_.replace(from, to - from, Lf(text));
     return described;
   }
 
@@ -692,7 +778,7 @@ class Session {
   std::pair<QPoint, int> DropPoint() { return PointOf(box_, Position()); }
 
   // The selection dragged to another place in the box, before it, after it
-  // or onto it (nothing moves); the room does not matter.
+  // or onto it (nothing moves); refused beyond the room.
   std::string MoveByDrop() {
     QTextCursor cursor = box_.textCursor();
     if (!cursor.hasSelection()) {
@@ -704,10 +790,11 @@ class Session {
     const std::size_t target = UserAt(box_.document(), at);
     const std::string described =
         Described("a move by drop to " + std::to_string(target) + " (document " + std::to_string(at) + ")");
+    const QString moved = box_.SelText();
     box_.draggedFromHere = true;
-    Drop(box_, point, box_.SelText(), Qt::MoveAction);
+    Drop(box_, point, moved, Qt::MoveAction);
     box_.draggedFromHere = false;
-    model_ = Moved(model_, from, to, target);
+    if (Fits(moved.toStdU16String())) model_ = Moved(model_, from, to, target);
     return described;
   }
 
@@ -719,7 +806,7 @@ class Session {
     const std::string described = "a drop of " + std::to_string(text.size()) + " units from elsewhere at " +
                                   std::to_string(target) + " (document " + std::to_string(at) + ")";
     Drop(box_, point, QString::fromStdU16String(text), Chance(50) ? Qt::MoveAction : Qt::CopyAction);
-    if (text.size() <= kRoom) model_.insert(target, Lf(text));
+    if (Fits(text)) model_.insert(target, Lf(text));
     return described;
   }
 

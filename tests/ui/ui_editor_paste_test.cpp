@@ -17,6 +17,7 @@
 #include "app/core/memory_room.h"
 #include "app/core/test_seams.h"
 #include "app/ui/frmain.h"
+#include "platform/edit_step.h"
 #include "platform/forms.h"
 #include "platform/line_pieces.h"
 #include "tests/support/test_support.h"
@@ -213,7 +214,7 @@ TEST_F(EditorPaste, ADropThatDoesNotFitLeavesTheDraggedTextWhereItCameFrom) {
   const Qt::KeyboardModifiers proposingMove = Qt::ShiftModifier;
   for (const bool fits : {false, true}) {
     box.setPlainText(QStringLiteral("abc"));
-    box.SetPasteCheck([fits](qsizetype units) { return fits && units == 5; });
+    box.SetRoomCheck([fits](std::size_t bytes) { return fits && bytes == platform::RoomToTakeIn(QStringLiteral("moved")); });
     refused = 0;
     QMimeData data;
     data.setText(QStringLiteral("moved"));
@@ -233,7 +234,7 @@ TEST_F(EditorPaste, ADropThatDoesNotFitLeavesTheDraggedTextWhereItCameFrom) {
     EXPECT_EQ(refused, fits ? 0 : 1);
   }
   // A drag that can only move is not taken at all when its text does not fit.
-  box.SetPasteCheck([](qsizetype) { return false; });
+  box.SetRoomCheck([](std::size_t) { return false; });
   QMimeData data;
   data.setText(QStringLiteral("moved"));
   QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, proposingMove);

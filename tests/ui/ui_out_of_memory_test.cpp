@@ -1,9 +1,11 @@
 // Memory running out in any step of a command that allocates in proportion
 // to the text: the command ends in a message, and the editor's text, the
-// converted result and the earlier files stay; an edit of the editor that
-// memory runs out in leaves the text and its undo steps as they were. Each step runs in a child
-// process whose address space may grow only a little beyond what it uses,
-// from very little room (where even small allocations fail) to enough.
+// converted result and the earlier files stay; an edit of the editor
+// without the room for it is refused with the text, its undo and redo steps
+// as they were, or done whole. Each step runs in a child process whose
+// address space may grow only a little beyond what it uses, from very
+// little room (where even small allocations fail) to enough; the edits at
+// every MiB up to past where they are taken.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,9 +19,13 @@
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <span>
 #include <string>
 
 #include "app/core/memory_room.h"
@@ -27,6 +33,7 @@
 #include "app/ui/frmain.h"
 #include "app/ui/mod_parameter.h"
 #include "platform/controls.h"
+#include "platform/edit_step.h"
 #include "platform/forms.h"
 #include "platform/line_pieces.h"
 #include "tests/support/test_support.h"
@@ -66,6 +73,19 @@ std::uint64_t AddressSpaceInUse() {
   return 0;
 }
 
+// Takes every free block of the heap, under a limit that leaves no room to
+// map more: what earlier tests freed there (tens of MiB after a text of
+// millions of characters) would otherwise be room beyond the limit's.
+void TakeFreeHeap() {
+  LimitAddressSpace(AddressSpaceInUse());
+  for (std::size_t size = std::size_t{64} << 20; size >= 16; size /= 2)
+    while (std::malloc(size) != nullptr) {
+    }
+}
+
+// A child that takes longer than this hangs.
+constexpr unsigned kChildSeconds = 60;
+
 // Runs `step` in a child whose address space may grow by `room` bytes, then,
 // with the limit lifted, what `report` says there; or how the child ended
 // when it did not end normally.
@@ -76,6 +96,8 @@ std::string InChild(std::uint64_t room, const std::function<void()>& step,
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(out[0]);
+    ::alarm(kChildSeconds);
+    TakeFreeHeap();
     LimitAddressSpace(AddressSpaceInUse() + room);
     std::string said;
     try {
@@ -99,6 +121,7 @@ std::string InChild(std::uint64_t room, const std::function<void()>& step,
   ::close(out[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "hung";
   if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
   return said;
 }
@@ -135,9 +158,10 @@ class OutOfMemory : public UiTest {
   // Runs the step at every room and checks that each ends one of the two
   // ways, and that memory did run out at the smallest.
   void ExpectEndsWell(const std::function<void()>& step, const std::function<std::string()>& report,
-                      const std::string& done, const std::string& refused) {
+                      const std::string& done, const std::string& refused,
+                      std::span<const std::uint64_t> rooms = kRoomsMiB) {
     bool sawRefusal = false;
-    for (const std::uint64_t room : kRoomsMiB) {
+    for (const std::uint64_t room : rooms) {
       const std::string said = InChild(room << 20, step, report);
       EXPECT_TRUE(said == done || said == refused) << room << " MiB of room: " << said;
       sawRefusal = sawRefusal || said == refused;
@@ -279,7 +303,9 @@ TEST_F(OutOfMemory, CopyingAndPastingInTheEditor) {
 }
 
 TEST_F(OutOfMemory, EveryWayOfPastingIntoTheEditor) {
-  // 400,000 characters in short lines: the editor makes sure of 25.6 MB.
+  // 400,000 characters in short lines: the editor asks for 73 MiB of room,
+  // and 576 more of address space on 8 cores, which 1 GiB holds.
+  constexpr std::uint64_t kRooms[] = {1, 4, 16, 64, 256, 1024};
   std::string utf8;
   for (int i = 0; i < 40000; ++i) utf8 += "我们是中国人银行\n";
   const QString text = QString::fromStdString(utf8);
@@ -314,12 +340,12 @@ TEST_F(OutOfMemory, EveryWayOfPastingIntoTheEditor) {
                      const std::u16string now = w->RTB->Text();
                      return Messages() + (now == u"short" ? "editor kept" : now.size() > 400000 ? "pasted" : "changed");
                    },
-                   "pasted", "内存不足，剪贴板中的文本未能粘贴。|editor kept");
+                   "pasted", "内存不足，剪贴板中的文本未能粘贴。|editor kept", kRooms);
   }
 }
 
-// The editor with no check of memory, so that every text goes in and memory
-// runs out inside the edit; a drop is said to be of text dragged within it
+// The editor with no check of memory, so that only the address space it
+// can take refuses a text; a drop is said to be of text dragged within it
 // when the test says so.
 class Editor : public platform::RichTextBox {
  public:
@@ -341,13 +367,14 @@ void Select(QTextEdit& box, int anchor, int position) {
   box.setTextCursor(cursor);
 }
 
-// Ten characters typed at the end of the editor's first line (4,090 units),
-// then three Ctrl+Z: the first line after each.
+// Ten characters typed at the end of the editor's first line (4,096 units
+// when the edit left it so), then three Ctrl+Z: the first line after each.
 std::vector<QString> TypedAndUndone(QTextEdit& box, int* reported = nullptr) {
   QMetaObject::Connection counting;
   if (reported)
     counting = QObject::connect(box.document(), &QTextDocument::contentsChange, [reported] { ++*reported; });
-  Select(box, 4090, 4090);
+  const int end = UsersText(box).indexOf(u'\n');
+  Select(box, end, end);
   for (int i = 0; i < 10; ++i) PressKey(&box, 0, Qt::NoModifier, QStringLiteral("k"));
   QObject::disconnect(counting);
   std::vector<QString> lines;
@@ -358,118 +385,203 @@ std::vector<QString> TypedAndUndone(QTextEdit& box, int* reported = nullptr) {
   return lines;
 }
 
-// A paste, a drop from another program proposed as a move, an input
-// method's commit and a move within the editor, each of a text that memory
-// may not hold, under every room: either done, or refused with the text,
-// the undo steps and the selection as they were and a drop answered as
-// refused, so that its source keeps the text. Either way the edits after it
-// are mended and reported, and undone one step at a time.
-TEST_F(OutOfMemory, AnEditThatMemoryRunsOutInLeavesTheEditorWhole) {
-  QString lines;
-  for (int i = 0; i < 2000; ++i) lines += QStringLiteral("\n我们是中国人");
-  const QString start = QString(4090, u'x') + lines;
-  // 1 Mi units in lines of 128: laid out, 68 MiB (RoomToLayOut).
-  QString big;
-  while (big.size() < (1 << 20)) big += QString(127, u'银') + u'\n';
-  const QString bigLines = QString(big).replace(u'银', u'行');
-  const int second = 4091;  // the second line's start
-  const std::vector<QString> undone = [&] {
-    Editor reference;
-    reference.setPlainText(start);
-    return TypedAndUndone(reference);
-  }();
-  struct Way {
-    const char* name;
-    QString text;  // the editor's text before
-    std::function<void(Editor&)> select;
-    std::function<void(Editor&, QDropEvent**, const QString& selected)> edit;
-    qsizetype added;  // units of the user's text the edit adds when done
-  };
-  const auto drop = [](Editor& box, QDropEvent** answer, int position, const QString& text) {
-    QTextCursor at(box.document());
-    at.setPosition(position);
-    const QPoint point = box.cursorRect(at).center();
-    static QMimeData data;
-    data.setText(text);
-    QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    enter.setDropAction(Qt::MoveAction);
-    QCoreApplication::sendEvent(box.viewport(), &enter);
-    *answer = new QDropEvent(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    (*answer)->setDropAction(Qt::MoveAction);
-    QCoreApplication::sendEvent(box.viewport(), *answer);
-  };
-  const Way ways[] = {
-      {"a paste over a selection", start, [&](Editor& box) { Select(box, second + 2, second + 40); },
-       [&](Editor& box, QDropEvent**, const QString&) { box.PasteText(big); }, big.size() - 38},
-      {"a drop from another program proposed as a move", start, [&](Editor& box) { Select(box, second + 2, second + 2); },
-       [&](Editor& box, QDropEvent** answer, const QString&) { drop(box, answer, second + 5, big); }, big.size()},
-      {"an input method's commit over a selection", start, [&](Editor& box) { Select(box, second + 2, second + 40); },
-       [&](Editor& box, QDropEvent**, const QString&) {
-         QInputMethodEvent commit;
-         commit.setCommitString(big);
-         QCoreApplication::sendEvent(&box, &commit);
-       },
-       big.size() - 38},
-      {"a move within the editor", start + u'\n' + bigLines,
-       [&](Editor& box) { Select(box, second + 100, box.document()->characterCount() - 10); },
-       [&](Editor& box, QDropEvent** answer, const QString& selected) {
-         box.draggedFromHere = true;
-         drop(box, answer, second + 5, selected);
-       },
-       0},
-  };
-  for (const Way& way : ways) {
-    SCOPED_TRACE(way.name);
-    Editor box;
-    box.setPlainText(way.text);
+// What an edit brings in: long lines, or many short lines.
+enum class Shape { LongLines, ShortLines };
+
+QString TextOf(Shape shape) {
+  QString text;
+  if (shape == Shape::LongLines) {
+    for (int i = 0; i < 2; ++i) text += QString(65535, u'银') + u'\n';
+  } else {
+    for (int i = 0; i < 8192; ++i) text += QStringLiteral("我们是中国人\n");
+  }
+  return text;
+}
+
+// The edits that bring text into the editor.
+enum class Way { Paste, XCtrlV, Drop, Move, InputMethod, TypedKey };
+
+struct EditCase {
+  Way way;
+  Shape shape;
+};
+
+std::string NameOf(const ::testing::TestParamInfo<EditCase>& info) {
+  static const char* const ways[] = {"Paste", "XsCtrlV", "DropFromAnotherProgram", "MoveWithinTheEditor",
+                                     "InputMethodsCommit", "KeyTypedAtAFullPiece"};
+  return std::string(ways[static_cast<int>(info.param.way)]) +
+         (info.param.shape == Shape::LongLines ? "OfLongLines" : "OfShortLines");
+}
+
+// The first line full (4,096 units: a typed character cuts it), then short
+// lines; a move brings the text of the case in as lines of its own.
+const QString kStart = QString(platform::kLongestParagraph, u'x') + QStringLiteral("\n我们是中国人").repeated(2000);
+constexpr int kSecond = platform::kLongestParagraph + 1;  // the second line's start
+
+// An editor showing the start text of an edit, with a step to redo (which a
+// refused edit keeps) and the selection the edit needs, and the edit itself.
+class EditUnderTest {
+ public:
+  EditUnderTest(const EditCase& edit, const QString& text) : edit_(edit), text_(text) {
+    start_ = edit.way == Way::Move ? kStart + u'\n' + text
+             : edit.way == Way::TypedKey && edit.shape == Shape::LongLines
+                 ? kStart.left(kSecond) + QString(200000, u'银')
+                 : kStart;
+    box.setPlainText(start_);
     // Laid out, for the drop points; hidden again, as a child cannot paint.
     box.resize(480, 360);
     box.show();
-    Settle();
+    QCoreApplication::processEvents();
     box.hide();
-    way.select(box);
-    const QString selected = box.SelText();
-    const QString before = UsersText(box);
-    const int steps = box.document()->availableUndoSteps();
-    const int anchor = box.textCursor().anchor();
-    const int position = box.textCursor().position();
-    QDropEvent* answer = nullptr;
-    int refused = 0;
-    QObject::connect(&box, &platform::RichTextBox::PasteRefused, [&] { ++refused; });
-    const auto report = [&] {
-      std::string said = refused ? "refused, " : "done, ";
-      if (answer) {
-        const bool refusedDrop = answer->dropAction() == Qt::IgnoreAction && !answer->isAccepted();
-        said += refusedDrop ? "refused as a drop, " : "taken as a drop, ";
-      }
-      const QString now = UsersText(box);
-      if (refused) {
-        const bool kept = now == before && box.document()->availableUndoSteps() == steps &&
-                          !box.document()->isRedoAvailable() && box.textCursor().anchor() == anchor &&
-                          box.textCursor().position() == position;
-        said += kept ? "kept, " : "changed, ";
-      } else if (now.size() != before.size() + way.added) {
-        said += "a text of " + std::to_string(now.size()) + " units, ";
-      }
-      int reported = 0;
-      const std::vector<QString> lines = TypedAndUndone(box, &reported);
-      bool mended = reported > 0;
-      for (QTextBlock b = box.document()->begin(); b.isValid(); b = b.next())
-        mended = mended && b.length() - 1 <= platform::kLongestParagraph;
-      said += mended ? "typing mended, " : "typing not mended, ";
-      said += lines == undone ? "undone a step at a time" : "undone otherwise";
-      return said;
-    };
-    const std::string answered = std::string(way.name).find("drop") != std::string::npos ||
-                                         std::string(way.name).find("move") != std::string::npos
-                                     ? "as a drop, "
-                                     : "";
-    const std::string tail = "typing mended, undone a step at a time";
-    ExpectEndsWell([&] { way.edit(box, &answer, selected); }, report,
-                   "done, " + (answered.empty() ? "" : "taken " + answered) + tail,
-                   "refused, " + (answered.empty() ? "" : "refused " + answered) + "kept, " + tail);
+    Select(box, kSecond, kSecond);
+    PressKey(&box, 0, Qt::NoModifier, QStringLiteral("q"));
+    PressKey(&box, Qt::Key_Z, Qt::ControlModifier);
+    switch (edit.way) {
+      case Way::Paste:
+      case Way::InputMethod: Select(box, kSecond + 2, kSecond + 40); break;
+      case Way::Drop: Select(box, kSecond + 2, kSecond + 2); break;
+      case Way::Move: Select(box, kStart.size() + 1, box.document()->characterCount() - 1); break;
+      case Way::XCtrlV:
+      case Way::TypedKey: Select(box, kSecond - 1, kSecond - 1); break;
+    }
+    moved_ = box.SelText();
+    QObject::connect(&box, &platform::RichTextBox::PasteRefused, [this] { ++refusals; });
+    QObject::connect(&box, &platform::RichTextBox::KeyRefused, [this] { ++refusals; });
   }
+
+  // The text the edit brings into the document.
+  const QString& Brought() const { return edit_.way == Way::Move ? moved_ : text_; }
+
+  void Act() {
+    platform::ClipboardSetText(text_);
+    switch (edit_.way) {
+      case Way::Paste: box.PasteText(text_); break;
+      case Way::XCtrlV: PressKey(&box, Qt::Key_V, Qt::ControlModifier, QString(QChar(0x16))); break;
+      case Way::Drop: Drop(kSecond + 5, text_, false); break;
+      case Way::Move: Drop(kSecond + 5, moved_, true); break;
+      case Way::InputMethod: {
+        QInputMethodEvent commit;
+        commit.setCommitString(text_);
+        QCoreApplication::sendEvent(&box, &commit);
+        break;
+      }
+      case Way::TypedKey: PressKey(&box, 0, Qt::NoModifier, text_); break;
+    }
+  }
+
+  // The text, the steps to undo and redo and the selection.
+  struct State {
+    QString text;
+    int undo, redo, anchor, position;
+    bool operator==(const State&) const = default;
+  };
+  State Now() const {
+    const QTextDocument* document = box.document();
+    return {UsersText(box), document->availableUndoSteps(), document->availableRedoSteps(),
+            box.textCursor().anchor(), box.textCursor().position()};
+  }
+
+  Editor box;
+  std::unique_ptr<QDropEvent> answer;  // to a drop
+  int refusals = 0;
+
+ private:
+  void Drop(int at, const QString& what, bool fromHere) {
+    QTextCursor cursor(box.document());
+    cursor.setPosition(at);
+    const QPoint point = box.cursorRect(cursor).center();
+    dragged_.setText(what);
+    box.draggedFromHere = fromHere;
+    QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, &dragged_, Qt::LeftButton, Qt::NoModifier);
+    enter.setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(box.viewport(), &enter);
+    answer = std::make_unique<QDropEvent>(point, Qt::CopyAction | Qt::MoveAction, &dragged_, Qt::LeftButton,
+                                          Qt::NoModifier);
+    answer->setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(box.viewport(), answer.get());
+  }
+
+  EditCase edit_;
+  QString text_, start_, moved_;
+  QMimeData dragged_;
+};
+
+class EditWithoutRoom : public UiTest, public ::testing::WithParamInterface<EditCase> {};
+
+// A paste, X's Ctrl+V (the key's text U+0016) at the end of a full piece, a
+// drop from another program proposed as a move, a move within the editor,
+// an input method's commit and a character typed at the end of a full piece,
+// each under every MiB of room around where the editor's estimate refuses
+// it and where an earlier check let it crash: either done whole, as with all
+// the room it wants, or refused (once, and a drop answered as refused, so
+// that its source keeps the text) with the text, the undo and redo steps
+// and the selection as they were. Either way the keys typed after it are
+// mended and reported one by one, and undone a step at a time as after the
+// same edit with all the room; no child ends by a signal or hangs.
+TEST_P(EditWithoutRoom, IsRefusedWholeOrDoneWhole) {
+  const EditCase edit = GetParam();
+  const QString text = edit.way == Way::TypedKey ? QStringLiteral("k") : TextOf(edit.shape);
+  // The same edit with all the room it wants, and none done.
+  EditUnderTest done(edit, text), kept(edit, text);
+  const EditUnderTest::State before = kept.Now();
+  done.Act();
+  ASSERT_EQ(done.refusals, 0);
+  const EditUnderTest::State after = done.Now();
+  ASSERT_NE(after.text, before.text);
+  const std::vector<QString> keptTyping = TypedAndUndone(kept.box);
+  const std::vector<QString> doneTyping = TypedAndUndone(done.box);
+
+  EditUnderTest tried(edit, text);
+  const auto report = [&] {
+    std::string said = tried.refusals == 0 ? "done, " : tried.refusals == 1 ? "refused, " : "refused more than once, ";
+    if (tried.answer) {
+      const bool refusedDrop = tried.answer->dropAction() == Qt::IgnoreAction && !tried.answer->isAccepted();
+      said += refusedDrop ? "refused as a drop, " : "taken as a drop, ";
+    }
+    const EditUnderTest::State now = tried.Now();
+    if (now != (tried.refusals ? before : after)) said += "not as it should be, ";
+    int reported = 0;
+    const std::vector<QString> lines = TypedAndUndone(tried.box, &reported);
+    bool mended = reported == 10;
+    for (QTextBlock b = tried.box.document()->begin(); b.isValid(); b = b.next())
+      mended = mended && b.length() - 1 <= platform::kLongestParagraph;
+    said += mended ? "typing mended, " : "typing not mended (" + std::to_string(reported) + " changes), ";
+    said += lines == (tried.refusals ? keptTyping : doneTyping) ? "undone a step at a time" : "undone otherwise";
+    return said;
+  };
+  const bool dropped = edit.way == Way::Drop || edit.way == Way::Move;
+  const std::string tail = "typing mended, undone a step at a time";
+  const std::string doneWhole = "done, " + std::string(dropped ? "taken as a drop, " : "") + tail;
+  const std::string refused = "refused, " + std::string(dropped ? "refused as a drop, " : "") + tail;
+  // Every MiB from little room (where an edit that took its room while Qt
+  // inserted crashed) to 16 MiB, and from 8 MiB below the editor's estimate
+  // to 4 MiB past it, where every edit is done.
+  const auto needed =
+      static_cast<std::uint64_t>(platform::RoomToTakeIn(tried.Brought()) + platform::RoomToPaint()) >> 20;
+  std::vector<std::uint64_t> rooms;
+  for (std::uint64_t room = 1; room <= needed + 4; ++room)
+    if (room <= 16 || room + 8 >= needed) rooms.push_back(room);
+  std::uint64_t lastRefused = 0, firstDone = 0;
+  for (const std::uint64_t room : rooms) {
+    const std::string said = InChild(room << 20, [&] { tried.Act(); }, report);
+    EXPECT_TRUE(said == doneWhole || said == refused) << room << " MiB of room: " << said;
+    if (said == refused) lastRefused = room;
+    if (said == doneWhole && firstDone == 0) firstDone = room;
+  }
+  // Refused with little room, done with enough.
+  EXPECT_GT(lastRefused, 0u);
+  EXPECT_GT(firstDone, lastRefused);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    OutOfMemory, EditWithoutRoom,
+    ::testing::Values(EditCase{Way::Paste, Shape::LongLines}, EditCase{Way::Paste, Shape::ShortLines},
+                      EditCase{Way::XCtrlV, Shape::LongLines}, EditCase{Way::XCtrlV, Shape::ShortLines},
+                      EditCase{Way::Drop, Shape::LongLines}, EditCase{Way::Drop, Shape::ShortLines},
+                      EditCase{Way::Move, Shape::LongLines}, EditCase{Way::Move, Shape::ShortLines},
+                      EditCase{Way::InputMethod, Shape::LongLines}, EditCase{Way::InputMethod, Shape::ShortLines},
+                      EditCase{Way::TypedKey, Shape::LongLines}, EditCase{Way::TypedKey, Shape::ShortLines}),
+    NameOf);
 
 }  // namespace
 }  // namespace quillet::testing
