@@ -249,6 +249,16 @@ TEST_F(EditorEdits, AtPieceBordersKeepTheLineBreaksAsTheyAre) {
   }
 }
 
+// The box holding `text` with two pastes at `at` and the second undone,
+// so that there is a step to undo and one to redo.
+void StartWithARedoStep(platform::RichTextBox& box, const QString& text, int at) {
+  box.setPlainText(text);
+  Select(box, at, at);
+  box.PasteText(QStringLiteral("one"));
+  box.PasteText(QStringLiteral("two"));
+  PressStandardKey(&box, QKeySequence::Undo);
+}
+
 // An edit that an exception (memory running out) leaves midway, after a
 // removal, inside a block the text control left open, or before it changed
 // anything: the text, the selection and the undo steps are as before, every
@@ -273,11 +283,7 @@ TEST_F(EditorEdits, AnEditLeftMidwayIsUndoneWhole) {
   };
   for (const Case& c : cases) {
     platform::RichTextBox box;
-    box.setPlainText(start);
-    Select(box, 4002, 4002);
-    box.PasteText(QStringLiteral("one"));
-    box.PasteText(QStringLiteral("two"));
-    PressStandardKey(&box, QKeySequence::Undo);  // a step to redo
+    StartWithARedoStep(box, start, 4002);
     Select(box, 3990, 4005);
     const std::u16string before = box.Text();
     const int steps = box.document()->availableUndoSteps();
@@ -364,11 +370,7 @@ TEST_F(EditorEdits, AStepThatMemoryRunsOutInLeavesNoBlockOpen) {
   };
   for (const Case& c : cases) {
     platform::RichTextBox box;
-    box.setPlainText(start);
-    Select(box, 4098, 4098);
-    box.PasteText(QStringLiteral("one"));
-    box.PasteText(QStringLiteral("two"));
-    PressStandardKey(&box, QKeySequence::Undo);  // a step to redo
+    StartWithARedoStep(box, start, 4098);
     Select(box, 4090, 4096);
     const std::u16string before = box.Text();
     const int steps = box.document()->availableUndoSteps();
