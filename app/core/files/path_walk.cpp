@@ -1,8 +1,6 @@
 #include "app/core/files/path_walk.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,21 +16,12 @@ namespace {
 // As many links as the system follows in one path.
 constexpr int kMostLinks = 40;
 
-bool OnProc(int fd) {
-  struct statfs system {};
-  return ::fstatfs(fd, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
-}
-
-// The proc file system's root folder has this inode number.
-constexpr ino_t kProcRootInode = 1;
-
 // Whether the proc file system's entry is /proc/self or /proc/thread-self:
 // the system makes them for whoever looks, leading to the looker's own
 // folders, whatever owner they show (in a user namespace that does not map
 // the system's root, the overflow user 65534).
 bool IsOwnProcLink(int folder, const std::string& name) {
-  struct stat at {};
-  return (name == "self" || name == "thread-self") && ::fstat(folder, &at) == 0 && at.st_ino == kProcRootInode;
+  return (name == "self" || name == "thread-self") && IsProcRoot(folder);
 }
 
 // The user that an owner outside a user namespace's map shows as.

@@ -73,26 +73,31 @@ long StatusField(std::string_view text, std::string_view name, int which) {
   return value;
 }
 
-// The proc file system's root folder has this inode number.
-constexpr ino_t kProcRootInode = 1;
-
 // The root of the proc file system that holds a process's folder or one of
 // its task folders (/proc/<pid>, /proc/<pid>/task/<tid>): at most three
 // folders up. Not open where none is found.
 Descriptor ProcRoot(int processFolder) {
   Descriptor folder(::fcntl(processFolder, F_DUPFD_CLOEXEC, 0));
   for (int up = 0; up <= 3 && folder.IsOpen(); ++up) {
-    struct stat at {};
-    if (::fstat(folder.Get(), &at) != 0) break;
-    struct statfs system {};
-    if (at.st_ino == kProcRootInode && ::fstatfs(folder.Get(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC)
-      return folder;
+    if (IsProcRoot(folder.Get())) return folder;
     folder = Descriptor(::openat(folder.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
   }
   return {};
 }
 
 }  // namespace
+
+bool OnProc(int fd) {
+  struct statfs system {};
+  return ::fstatfs(fd, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+}
+
+bool IsProcRoot(int fd) {
+  // The proc file system's root folder has this inode number.
+  constexpr ino_t kProcRootInode = 1;
+  struct stat at {};
+  return ::fstat(fd, &at) == 0 && at.st_ino == kProcRootInode && OnProc(fd);
+}
 
 StreamPath FindStreamPath(const std::filesystem::path& path) { return WalkPath(path).stream; }
 

@@ -33,6 +33,11 @@ StreamPath FindStreamPath(const std::filesystem::path& path);
 // `own` for this process's; `closed` as above.
 StreamPath DescriptorByName(std::string_view absolutePath);
 
+// Whether the open file is on a proc file system, and whether it is the
+// root folder of one.
+bool OnProc(int fd);
+bool IsProcRoot(int fd);
+
 // Whose descriptor folder the open folder is: whether it is this process's
 // (the fd folder of any of its threads, by whatever name it was reached:
 // /proc/self/fd, /proc/thread-self/fd, /proc/<pid>/task/<tid>/fd), and the
