@@ -232,6 +232,11 @@ TEST_F(OutOfMemory, KeepingTheResultInMemory) {
   EXPECT_TRUE(sawNotKept);
 }
 
+// Saving writes through a buffer of 1 MiB: 1 MiB of room refused it in all
+// runs of the suite but one, so no room at all, where the buffer cannot be
+// had, is tried too.
+constexpr std::uint64_t kSaveRooms[] = {0, 1, 4, 16, 64, 256};
+
 TEST_F(OutOfMemory, SavingTheResult) {
   Open(LongText(), "long.txt");
   w->MenuVell_Click();
@@ -249,7 +254,7 @@ TEST_F(OutOfMemory, SavingTheResult) {
                (saved == "earlier" ? "file kept" : saved.size() > result ? "saved" : "file changed");
       },
       "result kept, saved",
-      ("文件未能保存：" + InFolder("saved.rtf") + "\n内存不足。|result kept, file kept").toStdString());
+      ("文件未能保存：" + InFolder("saved.rtf") + "\n内存不足。|result kept, file kept").toStdString(), kSaveRooms);
 }
 
 // The copy's check counts the address space left, so under each limit here
