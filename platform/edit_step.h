@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <cstddef>
 
+class QTextDocument;
 class QTextEdit;
 
 namespace platform {
@@ -21,6 +22,9 @@ inline constexpr std::size_t kEditBytesPerUnit = 16;
 inline constexpr std::size_t kEditBytesPerLine = 1536;
 inline constexpr std::size_t kEditMarginBytes = std::size_t{8} << 20;
 std::size_t RoomToTakeIn(const QString& text);
+// The same for `units` UTF-16 units in `lines` lines of the document (the
+// line a text goes into counts as one of its lines).
+std::size_t RoomToTakeIn(std::size_t units, std::size_t lines);
 
 // The address space that the threads Qt paints a large change with (one a
 // core) may take as they start: a stack each, and a heap of its own each
@@ -33,6 +37,11 @@ std::size_t RoomToPaint();
 // Whether `bytes` more of address space can be had now: taken, never
 // touched, and given back at once, so that what follows can use it.
 bool AddressSpaceFree(std::size_t bytes);
+
+// Ends every edit block left open on the document: memory running out
+// inside an edit, or inside the document's own undo, leaves them so, and
+// the document then tells no change again.
+void CloseLeftOpen(QTextDocument* document);
 
 // Opens an edit block on the box's document; Close() ends it. Left any way
 // but Close() (an exception: memory running out inside the edit), it closes

@@ -65,15 +65,19 @@ const QString& PasteOutOfMemory() {
   return text;
 }
 
+const QString& OutOfMemory() {
+  static const QString text = QStringLiteral("内存不足。");
+  return text;
+}
+
 // Loads a file into the editor; returns an empty string, or why it failed.
 QString LoadIntoEditor(platform::RichTextBox* editor, const QString& path) {
   const qint64 size = std::clamp<qint64>(QFileInfo(path).size(), 0, platform::kMaxLoadBytes + 1);
-  const QString outOfMemory = QStringLiteral("内存不足。");
-  if (!CanAllocate(static_cast<std::size_t>(size) * kEditorBytesPerFileByte)) return outOfMemory;
+  if (!CanAllocate(static_cast<std::size_t>(size) * kEditorBytesPerFileByte)) return OutOfMemory();
   try {
     return editor->LoadFile(path);
   } catch (const std::bad_alloc&) {
-    return outOfMemory;
+    return OutOfMemory();
   }
 }
 
@@ -162,14 +166,18 @@ Frmain::Frmain()
   connect(RTB, &platform::RichTextBox::MouseUp, this,
           [this](int button, int shift, int x, int y) { RTB_MouseUp(button, shift, x, y); });
   connect(Lblsb, &platform::Label::Click, this, [this] { Lblsb_Click(); });
-  // Every way text enters the editor (paste keys, middle button, drop, the
-  // context menu, a move within it, an input method, a typed key) asks
-  // the editor's one estimate of the room it needs of the same check.
+  // Every change of the editor's text (keys, paste keys, middle button,
+  // drops, moves within it or out of it, the context menu, an input method,
+  // undo and redo) asks the editor's one estimate of the room it needs of
+  // the same check.
   RTB->SetRoomCheck(CanAllocate);
   connect(RTB, &platform::RichTextBox::PasteRefused, this,
           [] { platform::MsgBox(PasteOutOfMemory(), platform::MsgIcon::Critical); });
   connect(RTB, &platform::RichTextBox::KeyRefused, this,
-          [] { platform::MsgBox(QStringLiteral("内存不足。"), platform::MsgIcon::Critical); });
+          [] { platform::MsgBox(OutOfMemory(), platform::MsgIcon::Critical); });
+  connect(RTB, &platform::RichTextBox::CommitRefused, this, [] {
+    platform::MsgBox(QStringLiteral("内存不足，输入法输入的文字未能插入。"), platform::MsgIcon::Critical);
+  });
 
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -562,13 +570,8 @@ void Frmain::MenuCopy_Click() {
 void Frmain::MenuCut_Click() {
   platform::ClipboardClear();
   if (ActiveBox != QLatin1String("top")) return;
-  try {
-    platform::ClipboardSetText(RTB->SelText());
-  } catch (const std::bad_alloc&) {
-    platform::MsgBox(QStringLiteral("内存不足，选中的文本未能复制到剪贴板。"), platform::MsgIcon::Critical);
-    return;
-  }
-  RTB->SetSelText(QString());
+  // As Ctrl+X: refused with "内存不足。" where the editor has no room for it.
+  RTB->CutSelection();
 }
 
 void Frmain::MenuPaste_Click() {

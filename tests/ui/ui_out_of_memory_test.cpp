@@ -403,8 +403,10 @@ QString TextOf(Shape shape) {
   return text;
 }
 
-// The edits that bring text into the editor.
-enum class Way { Paste, XCtrlV, Drop, Move, InputMethod, TypedKey };
+// The changes that bring text into the editor, or back into it (the undo
+// of a deletion, the redo of a paste), or take it out (the context menu's
+// cut).
+enum class Way { Paste, XCtrlV, Drop, Move, InputMethod, TypedKey, FormatKey, Undo, Redo, Cut };
 
 struct EditCase {
   Way way;
@@ -412,26 +414,37 @@ struct EditCase {
 };
 
 std::string NameOf(const ::testing::TestParamInfo<EditCase>& info) {
-  static const char* const ways[] = {"Paste", "XsCtrlV", "DropFromAnotherProgram", "MoveWithinTheEditor",
-                                     "InputMethodsCommit", "KeyTypedAtAFullPiece"};
+  static const char* const ways[] = {"Paste",
+                                     "XsCtrlV",
+                                     "DropFromAnotherProgram",
+                                     "MoveWithinTheEditor",
+                                     "InputMethodsCommit",
+                                     "KeyTypedAtAFullPiece",
+                                     "FormatCharacterTypedAtAFullPiece",
+                                     "UndoOfADeletion",
+                                     "RedoOfAPaste",
+                                     "ContextMenusCut"};
   return std::string(ways[static_cast<int>(info.param.way)]) +
          (info.param.shape == Shape::LongLines ? "OfLongLines" : "OfShortLines");
 }
 
 // The first line full (4,096 units: a typed character cuts it), then short
-// lines; a move brings the text of the case in as lines of its own.
+// lines; a move, a deletion and a cut find the text of the case in lines of
+// its own after them.
 const QString kStart = QString(platform::kLongestParagraph, u'x') + QStringLiteral("\n我们是中国人").repeated(2000);
 constexpr int kSecond = platform::kLongestParagraph + 1;  // the second line's start
 
 // An editor showing the start text of an edit, with a step to redo (which a
-// refused edit keeps) and the selection the edit needs, and the edit itself.
+// refused edit keeps; an undo has the deletion it undoes, a redo the paste
+// it redoes instead) and the selection the edit needs, and the edit itself.
 class EditUnderTest {
  public:
   EditUnderTest(const EditCase& edit, const QString& text) : edit_(edit), text_(text) {
-    start_ = edit.way == Way::Move ? kStart + u'\n' + text
-             : edit.way == Way::TypedKey && edit.shape == Shape::LongLines
-                 ? kStart.left(kSecond) + QString(200000, u'银')
-                 : kStart;
+    const bool typed = edit.way == Way::TypedKey || edit.way == Way::FormatKey;
+    const bool after = edit.way == Way::Move || edit.way == Way::Undo || edit.way == Way::Cut;
+    start_ = after                                        ? kStart + u'\n' + text
+             : typed && edit.shape == Shape::LongLines ? kStart.left(kSecond) + QString(200000, u'银')
+                                                          : kStart;
     box.setPlainText(start_);
     // Laid out, for the drop points; hidden again, as a child cannot paint.
     box.resize(480, 360);
@@ -445,17 +458,26 @@ class EditUnderTest {
       case Way::Paste:
       case Way::InputMethod: Select(box, kSecond + 2, kSecond + 40); break;
       case Way::Drop: Select(box, kSecond + 2, kSecond + 2); break;
-      case Way::Move: Select(box, kStart.size() + 1, box.document()->characterCount() - 1); break;
+      case Way::Move:
+      case Way::Cut: Select(box, kStart.size() + 1, box.document()->characterCount() - 1); break;
       case Way::XCtrlV:
-      case Way::TypedKey: Select(box, kSecond - 1, kSecond - 1); break;
+      case Way::TypedKey:
+      case Way::FormatKey: Select(box, kSecond - 1, kSecond - 1); break;
+      case Way::Undo:
+        Select(box, kStart.size() + 1, box.document()->characterCount() - 1);
+        PressKey(&box, Qt::Key_Backspace);
+        break;
+      case Way::Redo:
+        Select(box, kSecond + 2, kSecond + 40);
+        box.PasteText(text);
+        PressKey(&box, Qt::Key_Z, Qt::ControlModifier);
+        break;
     }
     moved_ = box.SelText();
     QObject::connect(&box, &platform::RichTextBox::PasteRefused, [this] { ++refusals; });
     QObject::connect(&box, &platform::RichTextBox::KeyRefused, [this] { ++refusals; });
+    QObject::connect(&box, &platform::RichTextBox::CommitRefused, [this] { ++refusals; });
   }
-
-  // The text the edit brings into the document.
-  const QString& Brought() const { return edit_.way == Way::Move ? moved_ : text_; }
 
   void Act() {
     platform::ClipboardSetText(text_);
@@ -470,7 +492,11 @@ class EditUnderTest {
         QCoreApplication::sendEvent(&box, &commit);
         break;
       }
-      case Way::TypedKey: PressKey(&box, 0, Qt::NoModifier, text_); break;
+      case Way::TypedKey:
+      case Way::FormatKey: PressKey(&box, 0, Qt::NoModifier, text_); break;
+      case Way::Undo: PressKey(&box, Qt::Key_Z, Qt::ControlModifier); break;
+      case Way::Redo: PressKey(&box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); break;
+      case Way::Cut: box.CutSelection(); break;
     }
   }
 
@@ -515,22 +541,34 @@ class EditWithoutRoom : public UiTest, public ::testing::WithParamInterface<Edit
 
 // A paste, X's Ctrl+V (the key's text U+0016) at the end of a full piece, a
 // drop from another program proposed as a move, a move within the editor,
-// an input method's commit and a character typed at the end of a full piece,
-// each under every MiB of room around where the editor's estimate refuses
-// it and where an earlier check let it crash: either done whole, as with all
-// the room it wants, or refused (once, and a drop answered as refused, so
-// that its source keeps the text) with the text, the undo and redo steps
-// and the selection as they were. Either way the keys typed after it are
-// mended and reported one by one, and undone a step at a time as after the
-// same edit with all the room; no child ends by a signal or hangs.
+// an input method's commit, a character typed at the end of a full piece (a
+// letter, a format character, a private-use one), Ctrl+Z after a deletion,
+// Ctrl+Shift+Z after a paste undone and the context menu's cut, each under every MiB of room around where the editor's estimate
+// refuses it and where no check, or an earlier one, let it crash: either
+// done whole, as with all the room it wants, or refused (once, and a drop
+// answered as refused, so that its source keeps the text) with the text,
+// the undo and redo steps and the selection as they were. Either way the
+// keys typed after it are mended and reported one by one, and undone a step
+// at a time as after the same edit with all the room; no child ends by a
+// signal or hangs.
 TEST_P(EditWithoutRoom, IsRefusedWholeOrDoneWhole) {
   const EditCase edit = GetParam();
-  const QString text = edit.way == Way::TypedKey ? QStringLiteral("k") : TextOf(edit.shape);
-  // The same edit with all the room it wants, and none done.
+  const bool longLines = edit.shape == Shape::LongLines;
+  const QString text = edit.way == Way::TypedKey    ? QStringLiteral("k")
+                       : edit.way == Way::FormatKey ? QString(QChar(longLines ? 0x200D : 0xE000))
+                                                    : TextOf(edit.shape);
+  // The same edit with all the room it wants, and none done; the room the
+  // editor asks for it.
   EditUnderTest done(edit, text), kept(edit, text);
+  std::size_t asked = 0;
+  done.box.SetRoomCheck([&](std::size_t bytes) {
+    asked = std::max(asked, bytes);
+    return true;
+  });
   const EditUnderTest::State before = kept.Now();
   done.Act();
   ASSERT_EQ(done.refusals, 0);
+  const auto needed = static_cast<std::uint64_t>(asked + platform::RoomToPaint()) >> 20;
   const EditUnderTest::State after = done.Now();
   ASSERT_NE(after.text, before.text);
   const std::vector<QString> keptTyping = TypedAndUndone(kept.box);
@@ -561,8 +599,6 @@ TEST_P(EditWithoutRoom, IsRefusedWholeOrDoneWhole) {
   // Every MiB from little room (where an edit that took its room while Qt
   // inserted crashed) to 16 MiB, and from 8 MiB below the editor's estimate
   // to 4 MiB past it, where every edit is done.
-  const auto needed =
-      static_cast<std::uint64_t>(platform::RoomToTakeIn(tried.Brought()) + platform::RoomToPaint()) >> 20;
   std::vector<std::uint64_t> rooms;
   for (std::uint64_t room = 1; room <= needed + 4; ++room)
     if (room <= 16 || room + 8 >= needed) rooms.push_back(room);
@@ -585,7 +621,11 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{Way::Drop, Shape::LongLines}, EditCase{Way::Drop, Shape::ShortLines},
                       EditCase{Way::Move, Shape::LongLines}, EditCase{Way::Move, Shape::ShortLines},
                       EditCase{Way::InputMethod, Shape::LongLines}, EditCase{Way::InputMethod, Shape::ShortLines},
-                      EditCase{Way::TypedKey, Shape::LongLines}, EditCase{Way::TypedKey, Shape::ShortLines}),
+                      EditCase{Way::TypedKey, Shape::LongLines}, EditCase{Way::TypedKey, Shape::ShortLines},
+                      EditCase{Way::FormatKey, Shape::LongLines}, EditCase{Way::FormatKey, Shape::ShortLines},
+                      EditCase{Way::Undo, Shape::LongLines}, EditCase{Way::Undo, Shape::ShortLines},
+                      EditCase{Way::Redo, Shape::LongLines}, EditCase{Way::Redo, Shape::ShortLines},
+                      EditCase{Way::Cut, Shape::LongLines}, EditCase{Way::Cut, Shape::ShortLines}),
     NameOf);
 
 }  // namespace
