@@ -137,6 +137,16 @@ std::unique_ptr<QTextDocument> NewDocument(const QTextEdit* box) {
   return document;
 }
 
+// The room an RTF document's text needs in the editor, as a paste of it.
+std::size_t RoomToTakeIn(const RtfDocument& doc) {
+  std::size_t units = 0;
+  for (const RtfParagraph& paragraph : doc.paragraphs) {
+    ++units;
+    for (const RtfRun& run : paragraph.runs) units += run.text.size();
+  }
+  return platform::RoomToTakeIn(units, doc.paragraphs.size());
+}
+
 std::unique_ptr<QTextDocument> RtfShown(const QTextEdit* box, const RtfDocument& doc) {
   std::unique_ptr<QTextDocument> document = NewDocument(box);
   QTextCursor cursor(document.get());
@@ -227,18 +237,28 @@ QString RichTextBox::LoadFile(const QString& path) {
   if (bytes.size() > kMaxLoadBytes)
     return QStringLiteral("文件太大（超过 %1 MB），未能载入。").arg(kMaxLoadBytes / (1024 * 1024));
   const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  // Held here until shown: memory running out on the way frees it.
-  std::unique_ptr<QTextDocument> document;
+  // The text is read whole first, and its document made only where the room
+  // the editor needs for it is there: memory running out inside the
+  // document crashes it. Held until shown, memory running out on the way
+  // frees it.
+  const auto show = [this](std::unique_ptr<QTextDocument> document) {
+    CutLongParagraphs(document.get());
+    document->setParent(this);
+    ShowDocument(document.release());
+  };
+  bool shown = false;
   if (LooksLikeRtf(view)) {
-    document = RtfShown(this, ReadRtf(view));
+    const RtfDocument rtf = ReadRtf(view);
+    shown = ChangeText(RoomToTakeIn(rtf), Change::kNewDocument, [&] { show(RtfShown(this, rtf)); });
   } else {
-    document = NewDocument(this);
-    document->setPlainText(QString::fromStdU16String(quillet::DecodePlainText(view)));
+    const QString text = QString::fromStdU16String(quillet::DecodePlainText(view));
+    shown = ChangeText(RoomToTakeIn(text), Change::kNewDocument, [&] {
+      std::unique_ptr<QTextDocument> document = NewDocument(this);
+      document->setPlainText(text);
+      show(std::move(document));
+    });
   }
-  CutLongParagraphs(document.get());
-  document->setParent(this);
-  ShowDocument(document.release());
-  return {};
+  return shown ? QString() : QStringLiteral("内存不足。");
 }
 
 void RichTextBox::ShowDocument(QTextDocument* document) {
@@ -301,6 +321,7 @@ bool RichTextBox::ChangeText(std::size_t room, Change change, const std::functio
   bool done = false;
   try {
     switch (change) {
+      case Change::kNewDocument:
       case Change::kTyping:
         make();
         done = true;

@@ -35,12 +35,13 @@ class RichTextBox : public QTextEdit {
   // Loads a file by its name: an RTF document is shown formatted, any other
   // file as plain text in UTF-8 or code page 936 (text_encoding.h). Only a
   // regular file is read; nothing waits for a writer. The previous content
-  // is replaced.
+  // is replaced, where the room the text needs is there (as for a paste of
+  // it).
   // Returns an empty string, or what failed (the content is then unchanged).
   QString LoadFile(const QString& path);
   // Asked with the room (bytes, RoomToTakeIn of edit_step.h) of every change
   // of the text before it is made: the text it brings in (pasted, dropped,
-  // moved within the box, committed by an input method, typed) or
+  // moved within the box, committed by an input method, typed, opened) or
   // brings back (an undo or redo). False refuses it, and PasteRefused,
   // KeyRefused or CommitRefused follows. Whether or not there is one, a
   // change is refused where that much address space and RoomToPaint's
@@ -100,8 +101,9 @@ class RichTextBox : public QTextEdit {
   // How a change is made: as one undo step, by the box itself (which mends
   // the piece borders as it goes) or by the text control (mended after
   // it); as typing, which the document runs together with the characters
-  // typed before; or as the document's undo or redo of a step.
-  enum class Change { kOwnStep, kControlStep, kTyping, kUndo, kRedo };
+  // typed before; as the document's undo or redo of a step; or as a new
+  // document shown.
+  enum class Change { kOwnStep, kControlStep, kTyping, kUndo, kRedo, kNewDocument };
   // The one way every change of the text goes: asks for `room` bytes
   // (HasRoomFor), then makes it. False when refused, or when memory ran out
   // inside it (a step is then undone whole).

@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cstdlib>
 #include <QLayout>
@@ -46,11 +45,6 @@ QString FromU16(std::u16string_view text) {
 
 QString Reason(const FileError& error) { return QString::fromStdString(FileErrorReason(error)); }
 
-// The editor cannot recover when memory runs out while it takes in a text,
-// so the room it may need is made sure of first: at most this many bytes for
-// each byte of the file (measured on a text of one long line, the costliest).
-constexpr std::size_t kEditorBytesPerFileByte = 32;
-
 // Whether the program can take this many bytes now: from the machine's
 // memory that is free (with overcommit, an allocation of far more than that
 // succeeds and the process is killed later, when it is touched) and within
@@ -71,9 +65,9 @@ const QString& OutOfMemory() {
 }
 
 // Loads a file into the editor; returns an empty string, or why it failed.
+// The editor asks for the room its text needs before it shows it; memory
+// running out while the file is read or decoded ends here.
 QString LoadIntoEditor(platform::RichTextBox* editor, const QString& path) {
-  const qint64 size = std::clamp<qint64>(QFileInfo(path).size(), 0, platform::kMaxLoadBytes + 1);
-  if (!CanAllocate(static_cast<std::size_t>(size) * kEditorBytesPerFileByte)) return OutOfMemory();
   try {
     return editor->LoadFile(path);
   } catch (const std::bad_alloc&) {
@@ -168,8 +162,8 @@ Frmain::Frmain()
   connect(Lblsb, &platform::Label::Click, this, [this] { Lblsb_Click(); });
   // Every change of the editor's text (keys, paste keys, middle button,
   // drops, moves within it or out of it, the context menu, an input method,
-  // undo and redo) asks the editor's one estimate of the room it needs of
-  // the same check.
+  // undo and redo, opening a file) asks the editor's one estimate of the
+  // room it needs of the same check.
   RTB->SetRoomCheck(CanAllocate);
   connect(RTB, &platform::RichTextBox::PasteRefused, this,
           [] { platform::MsgBox(PasteOutOfMemory(), platform::MsgIcon::Critical); });

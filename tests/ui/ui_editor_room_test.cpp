@@ -1,8 +1,9 @@
 // Every change of the editor's text asks its check for the room it needs
 // before it is made: the keys Qt's text control types, undo and redo (the
-// room of the text they bring back, not more), the context menu's cut and a
-// drag that would move text out; without the room each is refused with its
-// message and the text as it was.
+// room of the text they bring back, not more), the context menu's cut, the
+// open of a file (the room of the text it shows) and a drag that would move
+// text out; without the room each is refused with its message and the text
+// as it was.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -259,6 +260,8 @@ class EditsWithoutRoom : public UiTest {
 // was; with 1 GiB: done without one.
 TEST_F(EditsWithoutRoom, AreRefusedWithAMessageThatSaysWhat) {
   const std::string key = "内存不足。";
+  const QString file = InFolder(QStringLiteral("lines.txt"));
+  WriteBytes(file, QStringLiteral("x\n").repeated(200000).toStdString());
   const auto deleted = [](Frmain* w) { Key(w, Qt::Key_Backspace, Qt::NoModifier); };
   const auto undone = [](Frmain* w) {
     Key(w, Qt::Key_Backspace, Qt::NoModifier);
@@ -284,6 +287,12 @@ TEST_F(EditsWithoutRoom, AreRefusedWithAMessageThatSaysWhat) {
          QCoreApplication::sendEvent(w->RTB, &commit);
        },
        "内存不足，输入法输入的文字未能插入。"},
+      {"the open of 200,000 lines of x", {},
+       [&](Frmain* w) {
+         dialogs.openAnswers.push_back(file);
+         w->MenuOpen_Click();
+       },
+       ("文件未能打开：" + file + "\n内存不足。").toStdString()},
   };
   for (const Way& way : ways) {
     for (const std::uint64_t room : {std::uint64_t{1} << 20, std::uint64_t{1} << 30}) {
@@ -297,6 +306,39 @@ TEST_F(EditsWithoutRoom, AreRefusedWithAMessageThatSaysWhat) {
       const bool fits = room > (std::uint64_t{512} << 20);
       EXPECT_EQ(Said(dialogs), fits ? "" : way.refused) << way.name;
       EXPECT_EQ(w->RTB->Text() == before, !fits) << way.name;
+      w->close();
+    }
+  }
+}
+
+// The open asks for the room of the text it shows, as a paste of it does:
+// refused a byte short of it, opened with it. Files of short lines are
+// small for the room their lines need.
+TEST_F(EditsWithoutRoom, OpeningAFileAsksForTheRoomOfItsText) {
+  struct File {
+    const char* name;
+    std::string bytes;
+    QString text;
+  } files[] = {
+      {"200,000 lines of x", QString("x\n").repeated(200000).toStdString(), QString("x\n").repeated(200000)},
+      {"a line of 100,000 Chinese characters in code page 936", Cp936(QString(100000, u'我').toStdString()),
+       QString(100000, u'我')},
+  };
+  for (const File& f : files) {
+    const QString path = InFolder(QStringLiteral("opened.txt"));
+    WriteBytes(path, f.bytes);
+    const std::size_t needed = platform::RoomToTakeIn(f.text);
+    for (const std::size_t room : {needed - 1, needed}) {
+      Frmain* w = EditorWithSelection();
+      test_seams::memoryRoom = [room]() -> std::optional<std::uint64_t> { return room; };
+      dialogs = {};
+      dialogs.openAnswers.push_back(path);
+      w->MenuOpen_Click();
+      test_seams::memoryRoom = {};
+      const bool fits = room == needed;
+      EXPECT_EQ(Said(dialogs), fits ? "" : ("文件未能打开：" + path + "\n内存不足。").toStdString()) << f.name;
+      EXPECT_EQ(w->RTB->Text().size(), fits ? static_cast<std::size_t>(f.text.size()) + f.text.count(u'\n') : 6u)
+          << f.name;
       w->close();
     }
   }

@@ -406,7 +406,7 @@ QString TextOf(Shape shape) {
 // The changes that bring text into the editor, or back into it (the undo
 // of a deletion, the redo of a paste), or take it out (the context menu's
 // cut).
-enum class Way { Paste, XCtrlV, Drop, Move, InputMethod, TypedKey, FormatKey, Undo, Redo, Cut };
+enum class Way { Paste, XCtrlV, Drop, Move, InputMethod, TypedKey, FormatKey, Undo, Redo, Cut, Open };
 
 struct EditCase {
   Way way;
@@ -423,7 +423,8 @@ std::string NameOf(const ::testing::TestParamInfo<EditCase>& info) {
                                      "FormatCharacterTypedAtAFullPiece",
                                      "UndoOfADeletion",
                                      "RedoOfAPaste",
-                                     "ContextMenusCut"};
+                                     "ContextMenusCut",
+                                     "OpenOfAFile"};
   return std::string(ways[static_cast<int>(info.param.way)]) +
          (info.param.shape == Shape::LongLines ? "OfLongLines" : "OfShortLines");
 }
@@ -437,9 +438,11 @@ constexpr int kSecond = platform::kLongestParagraph + 1;  // the second line's s
 // An editor showing the start text of an edit, with a step to redo (which a
 // refused edit keeps; an undo has the deletion it undoes, a redo the paste
 // it redoes instead) and the selection the edit needs, and the edit itself.
+// A file opened holds the text of the case.
 class EditUnderTest {
  public:
-  EditUnderTest(const EditCase& edit, const QString& text) : edit_(edit), text_(text) {
+  EditUnderTest(const EditCase& edit, const QString& text, const QString& file = {})
+      : edit_(edit), text_(text), file_(file) {
     const bool typed = edit.way == Way::TypedKey || edit.way == Way::FormatKey;
     const bool after = edit.way == Way::Move || edit.way == Way::Undo || edit.way == Way::Cut;
     start_ = after                                        ? kStart + u'\n' + text
@@ -456,7 +459,8 @@ class EditUnderTest {
     PressKey(&box, Qt::Key_Z, Qt::ControlModifier);
     switch (edit.way) {
       case Way::Paste:
-      case Way::InputMethod: Select(box, kSecond + 2, kSecond + 40); break;
+      case Way::InputMethod:
+      case Way::Open: Select(box, kSecond + 2, kSecond + 40); break;
       case Way::Drop: Select(box, kSecond + 2, kSecond + 2); break;
       case Way::Move:
       case Way::Cut: Select(box, kStart.size() + 1, box.document()->characterCount() - 1); break;
@@ -497,6 +501,15 @@ class EditUnderTest {
       case Way::Undo: PressKey(&box, Qt::Key_Z, Qt::ControlModifier); break;
       case Way::Redo: PressKey(&box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); break;
       case Way::Cut: box.CutSelection(); break;
+      case Way::Open:
+        // As the open command takes it: memory running out as the file is
+        // read refuses it too.
+        try {
+          if (!box.LoadFile(file_).isEmpty()) ++refusals;
+        } catch (const std::bad_alloc&) {
+          ++refusals;
+        }
+        break;
     }
   }
 
@@ -533,7 +546,7 @@ class EditUnderTest {
   }
 
   EditCase edit_;
-  QString text_, start_, moved_;
+  QString text_, file_, start_, moved_;
   QMimeData dragged_;
 };
 
@@ -543,7 +556,8 @@ class EditWithoutRoom : public UiTest, public ::testing::WithParamInterface<Edit
 // drop from another program proposed as a move, a move within the editor,
 // an input method's commit, a character typed at the end of a full piece (a
 // letter, a format character, a private-use one), Ctrl+Z after a deletion,
-// Ctrl+Shift+Z after a paste undone and the context menu's cut, each under every MiB of room around where the editor's estimate
+// Ctrl+Shift+Z after a paste undone, the context menu's cut and the open of
+// a file, each under every MiB of room around where the editor's estimate
 // refuses it and where no check, or an earlier one, let it crash: either
 // done whole, as with all the room it wants, or refused (once, and a drop
 // answered as refused, so that its source keeps the text) with the text,
@@ -557,9 +571,11 @@ TEST_P(EditWithoutRoom, IsRefusedWholeOrDoneWhole) {
   const QString text = edit.way == Way::TypedKey    ? QStringLiteral("k")
                        : edit.way == Way::FormatKey ? QString(QChar(longLines ? 0x200D : 0xE000))
                                                     : TextOf(edit.shape);
+  const QString file = InFolder(QStringLiteral("opened.txt"));
+  WriteBytes(file, text.toStdString());
   // The same edit with all the room it wants, and none done; the room the
   // editor asks for it.
-  EditUnderTest done(edit, text), kept(edit, text);
+  EditUnderTest done(edit, text, file), kept(edit, text, file);
   std::size_t asked = 0;
   done.box.SetRoomCheck([&](std::size_t bytes) {
     asked = std::max(asked, bytes);
@@ -574,7 +590,7 @@ TEST_P(EditWithoutRoom, IsRefusedWholeOrDoneWhole) {
   const std::vector<QString> keptTyping = TypedAndUndone(kept.box);
   const std::vector<QString> doneTyping = TypedAndUndone(done.box);
 
-  EditUnderTest tried(edit, text);
+  EditUnderTest tried(edit, text, file);
   const auto report = [&] {
     std::string said = tried.refusals == 0 ? "done, " : tried.refusals == 1 ? "refused, " : "refused more than once, ";
     if (tried.answer) {
@@ -625,7 +641,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{Way::FormatKey, Shape::LongLines}, EditCase{Way::FormatKey, Shape::ShortLines},
                       EditCase{Way::Undo, Shape::LongLines}, EditCase{Way::Undo, Shape::ShortLines},
                       EditCase{Way::Redo, Shape::LongLines}, EditCase{Way::Redo, Shape::ShortLines},
-                      EditCase{Way::Cut, Shape::LongLines}, EditCase{Way::Cut, Shape::ShortLines}),
+                      EditCase{Way::Cut, Shape::LongLines}, EditCase{Way::Cut, Shape::ShortLines},
+                      EditCase{Way::Open, Shape::LongLines}, EditCase{Way::Open, Shape::ShortLines}),
     NameOf);
 
 }  // namespace
