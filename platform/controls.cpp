@@ -358,7 +358,8 @@ bool RichTextBox::ChangeText(std::size_t room, Change change, const std::functio
   } catch (const std::bad_alloc&) {
     // Undone by its step where it had one.
   }
-  if (!done && change != Change::kUndo && change != Change::kRedo) undoRoom_.Undone(before);
+  const bool edit = change == Change::kOwnStep || change == Change::kControlStep || change == Change::kTyping;
+  if (!done && edit) undoRoom_.Undone(before);
   return done;
 }
 

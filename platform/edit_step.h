@@ -14,8 +14,9 @@ namespace platform {
 // lines in the document, their undo record and their layout, measured on
 // this Qt (the README says how), with a margin. The document does not stay
 // whole where memory runs out inside it (Qt's text document crashes, it
-// does not throw), so an edit that brings text in starts only where this
-// much room is there, and the address space of RoomToPaint beside it. A
+// does not throw), so a change of the text starts only where this much
+// room for the text it brings in (or, an undo or redo, back) is there, and
+// the address space of RoomToPaint beside it. A
 // shown editor took 5 bytes a unit and 500-840 a line (ASCII and Chinese
 // alike); three and nearly two times that are asked.
 inline constexpr std::size_t kEditBytesPerUnit = 16;
