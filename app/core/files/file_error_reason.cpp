@@ -67,6 +67,8 @@ std::string FileErrorReason(const FileError& error) {
       return "这是其他用户放在设了粘滞位、所有用户都可写入的文件夹（如 /tmp）里的文件或命名管道，为安全起见，不替换也不写入它。";
     case Kind::kSharedFolderLink:
       return "路径上有其他用户放在设了粘滞位、所有用户都可写入的文件夹（如 /tmp）里的符号链接，为安全起见，不经由它写入。";
+    case Kind::kSharedFolderInputLink:
+      return "路径上有其他用户放在设了粘滞位、所有用户都可写入的文件夹（如 /tmp）里的符号链接，为安全起见，不经由它读取。";
     case Kind::kUnreadableAttributes:
       return "读不到先前那个文件的访问权限和扩展属性（" + WithinSentence(FileErrorReason(error.number)) +
              "），替换会使它们丢失，所以没有写入。";

@@ -87,6 +87,8 @@ TEST_F(FileErrorReasonTest, EachErrorHasItsWords) {
        "这是其他用户放在设了粘滞位、所有用户都可写入的文件夹（如 /tmp）里的文件或命名管道，为安全起见，不替换也不写入它。"},
       {Kind::kSharedFolderLink,
        "路径上有其他用户放在设了粘滞位、所有用户都可写入的文件夹（如 /tmp）里的符号链接，为安全起见，不经由它写入。"},
+      {Kind::kSharedFolderInputLink,
+       "路径上有其他用户放在设了粘滞位、所有用户都可写入的文件夹（如 /tmp）里的符号链接，为安全起见，不经由它读取。"},
       {{Kind::kUnreadableAttributes, EACCES},
        "读不到先前那个文件的访问权限和扩展属性（没有权限访问该文件或文件夹），替换会使它们丢失，所以没有写入。"},
       {Kind::kNoProcStream, "没有 /proc，无法重新打开这个流来写入。"},

@@ -41,6 +41,7 @@
 #include "app/core/files/output_file.h"
 #include "app/core/test_seams.h"
 #include "tests/support/file_error_printing.h"
+#include "tests/support/other_users.h"
 #include "tests/support/test_support.h"
 
 namespace quillet {
@@ -48,27 +49,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What `work` says when run in a child process, which may change its limits
-// or its user without touching the test's own.
-std::string InChild(const std::function<std::string()>& work) {
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const std::string report = work();
-    (void)!::write(pipeEnds[1], report.data(), report.size());
-    ::_exit(0);
-  }
-  ::close(pipeEnds[1]);
-  std::string report;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
-  ::close(pipeEnds[0]);
-  if (child > 0) ::waitpid(child, nullptr, 0);
-  return child > 0 ? report : "no child";
-}
-
-constexpr uid_t kNobody = 65534;
+using testing::InChild;
+using testing::kNobody;
 
 // What went wrong, as a child process tells the test: the error's kind and
 // errno; empty for nothing.
