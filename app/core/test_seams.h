@@ -22,8 +22,9 @@ using Exchange = int (*)(int folder, const char* from, const char* to);
 extern Exchange exchange;
 
 // Opens the folder's name (openat without O_CREAT) where a run opens what a
-// path's walk found there (path_walk.cpp). Tests change what stands at the
-// name just before, as another program might.
+// path's walk found there: the input, a FIFO or device, a stream, the
+// earlier file (path_walk.cpp, file_replacement.cpp). Tests change what
+// stands at the name just before, as another program might.
 using OpenAt = int (*)(int folder, const char* name, int flags);
 extern OpenAt openAt;
 
