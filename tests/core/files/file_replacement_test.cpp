@@ -1154,8 +1154,20 @@ TEST_F(FileReplacementTest, EarlierFileWhoseAttributesCannotBeReadIsKept) {
 // document is written to its path: where it is gone between the look at
 // the path and the opening of the file for its attributes, there are none
 // to lose, and the run goes on as for a new file. No run fails, for that
-// reason or any other, and none leaves anything beside the file.
+// reason or any other, and none leaves anything beside the file. The runs
+// that found the file gone at that opening are counted: at least one must
+// have, or the race was never run (the runs go on, for 20 seconds at most,
+// until one has).
 TEST_F(FileReplacementTest, EarlierFileThatVanishesMeanwhileFailsNoRun) {
+  static std::atomic<int> goneAtOpening{0};
+  const auto systemOpenAt = test_seams::openAt;
+  test_seams::openAt = [](int folder, const char* name, int flags) {
+    const int fd = ::openat(folder, name, flags);
+    const int error = errno;
+    if (fd < 0 && (error == ENOENT || error == ELOOP)) ++goneAtOpening;
+    errno = error;
+    return fd;
+  };
   std::atomic<bool> stop{false};
   std::thread remaker([&] {
     while (!stop) {
@@ -1165,13 +1177,16 @@ TEST_F(FileReplacementTest, EarlierFileThatVanishesMeanwhileFailsNoRun) {
   });
   int wrongReasons = 0, otherFailures = 0;
   FileError other;
-  for (int run = 0; run < 1000; ++run) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int run = 0; run < 1000 || (goneAtOpening == 0 && std::chrono::steady_clock::now() < deadline); ++run) {
     const FileError error = Replace(target_, "new document");
     if (error.kind == FileError::Kind::kUnreadableAttributes) ++wrongReasons;
     else if (error) ++otherFailures, other = error;
   }
   stop = true;
   remaker.join();
+  test_seams::openAt = systemOpenAt;
+  EXPECT_GT(goneAtOpening, 0) << "no run found the earlier file gone when it opened it";
   EXPECT_EQ(wrongReasons, 0);
   EXPECT_EQ(otherFailures, 0) << ::testing::PrintToString(other);
   EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
