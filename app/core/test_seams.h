@@ -21,6 +21,13 @@ extern std::function<std::optional<std::uint64_t>()> memoryRoom;
 using Exchange = int (*)(int folder, const char* from, const char* to);
 extern Exchange exchange;
 
+// Opens the folder's name (openat without O_CREAT) where a run opens what a
+// path's walk found there: the input, a FIFO or device, a stream, the
+// earlier file (path_walk.cpp, file_replacement.cpp). Tests change what
+// stands at the name just before, as another program might.
+using OpenAt = int (*)(int folder, const char* name, int flags);
+extern OpenAt openAt;
+
 // Hands `bytes` bytes from `offset` to the disk and waits for them, and with
 // `durable` syncs the file's data too (write_back.cpp); 0, or the errno value
 // of the failure. Tests make a sync fail.

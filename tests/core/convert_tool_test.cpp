@@ -570,6 +570,42 @@ TEST_F(ConvertInNamespaces, PartOfAKilledRunWithoutProcGoesWithTheNextRun) {
   }
 }
 
+// As root, an input that another user's link in a shared sticky folder
+// leads to is not read, whether the link stands at the input's name or is
+// a folder on its way (nobody's S/in.txt -> /root-only/secret.txt, or
+// S/d -> /root-only with S/d/secret.txt): the run fails, status 1, and
+// nothing is written, where it would hand the file only root may read to
+// nobody. The same file through root's own link in S, or as the standard
+// input, is converted. In a mount namespace of its own with tmpfs over
+// /mnt, the links made as nobody.
+TEST_F(ConvertInNamespaces, InputThroughAnotherUsersLinkInASharedFolderIsRefused) {
+  if (RunShell(asNobody_ + "true").status != 0) GTEST_SKIP() << "no other user (needs root)";
+  const std::string refused =
+      "路径上有其他用户放在设了粘滞位、所有用户都可写入的文件夹（如 /tmp）里的符号链接，为安全起见，不经由它读取。";
+  const struct {
+    const char* input;
+    std::string said;  // after "quillet-convert: cannot read "; empty: converted
+  } cases[] = {
+      {"/mnt/S/in.txt", "/mnt/S/in.txt: " + refused},
+      {"/mnt/S/d/secret.txt", "/mnt/S/d/secret.txt: " + refused},
+      {"/mnt/S/mine.txt", ""},
+      {"/dev/stdin < /mnt/root-only/secret.txt", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::filesystem::remove(dir_ / "got.rtf");
+    const Outcome outcome = InFolder(
+        "unshare -m sh -c \"mount -t tmpfs none /mnt && mkdir -m 1777 /mnt/S && mkdir -m 700 /mnt/root-only && "
+        "cp in.txt /mnt/root-only/secret.txt && " + asNobody_ + "ln -s /mnt/root-only/secret.txt /mnt/S/in.txt && " +
+        asNobody_ + "ln -s /mnt/root-only /mnt/S/d && ln -s /mnt/root-only/secret.txt /mnt/S/mine.txt && "
+        "{ ./quillet-convert --option 1 --utf8 " + c.input + " /mnt/S/out.rtf 2>err.txt; echo \\$?; } && "
+        "ls -A /mnt/S && if [ -e /mnt/S/out.rtf ]; then cat /mnt/S/out.rtf > got.rtf; fi\"");
+    EXPECT_EQ(outcome.output, c.said.empty() ? "0\nd\nin.txt\nmine.txt\nout.rtf\n" : "1\nd\nin.txt\nmine.txt\n");
+    EXPECT_EQ(Bytes(dir_ / "err.txt"), c.said.empty() ? "" : "quillet-convert: cannot read " + c.said + "\n");
+    EXPECT_TRUE(Bytes(dir_ / "got.rtf") == (c.said.empty() ? document_ : ""));
+  }
+}
+
 // Only /dev/fd and the descriptor folders below /proc name descriptors: a
 // link whose text merely ends in fd/N is replaced, as a link to a regular
 // file or to nothing is, with /proc or without it, and what it leads to is

@@ -58,6 +58,24 @@ FileError WhyNotReplaced(int folder, const std::string& name) {
   return S_ISDIR(standing.st_mode) ? FileError::System(EISDIR) : FileError::Kind::kNotAFile;
 }
 
+// What stands at the folder's name now, not followed (its type bits); 0
+// for nothing.
+mode_t Standing(int folder, const std::string& name) {
+  struct stat standing {};
+  return ::fstatat(folder, name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0 ? standing.st_mode & S_IFMT : 0;
+}
+
+// What came to the folder's name in place of what the walk found there,
+// where opening it failed or opened something else: said as the commit says
+// it of what comes to the path meanwhile. A folder (or a link to one) is a
+// folder, nothing is nothing, and anything else (a socket, a FIFO, a
+// device, a link, a regular file where none was to be replaced) is no
+// regular file to replace.
+FileError WhatCame(int folder, const std::string& name) {
+  if (FileError why = WhyNotReplaced(folder, name)) return why;
+  return Standing(folder, name) == 0 ? FileError::System(ENOENT) : FileError::Kind::kNotAFile;
+}
+
 // How often a write that waits for room looks at whether to give up.
 constexpr int kStopLookMs = 100;
 
@@ -116,9 +134,16 @@ bool FileReplacement::OpenOwnStream(int own, const struct stat* input) {
 // one reads.
 bool FileReplacement::OpenFifoOrDevice(const WalkedPath& walk, NoReader noReader, const struct stat* input) {
   const bool noWait = S_ISFIFO(walk.end.st_mode) && noReader == NoReader::Fail;
-  fd_ = ::openat(walk.endFolder.Get(), walk.endName.c_str(),
-                 O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | (noWait ? O_NONBLOCK : 0));
-  if (fd_ < 0) return errno == ENXIO && noWait ? FailWith(FileError::Kind::kNoReader) : Fail(errno);
+  fd_ = OpenReached(walk, O_WRONLY | (noWait ? O_NONBLOCK : 0));
+  if (fd_ < 0) {
+    // ELOOP: a link came, which the opening does not follow. ENXIO: a FIFO
+    // without a reader, where one still stands; a socket that came cannot
+    // be opened either.
+    const int error = errno;
+    const mode_t now = Standing(walk.endFolder.Get(), walk.endName);
+    if (error == ELOOP || !IsWrittenInPlace(now)) return FailWith(WhatCame(walk.endFolder.Get(), walk.endName));
+    return FailWith(error == ENXIO && noWait && S_ISFIFO(now) ? FileError::Kind::kNoReader : FileError::System(error));
+  }
   if (noWait) {
     const int flags = ::fcntl(fd_, F_GETFL);
     if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) return Fail(errno);
@@ -127,15 +152,23 @@ bool FileReplacement::OpenFifoOrDevice(const WalkedPath& walk, NoReader noReader
   // regular file is never written into in place.
   struct stat opened {};
   if (::fstat(fd_, &opened) != 0) return Fail(errno);
-  if (!IsWrittenInPlace(opened.st_mode)) return Fail(EBUSY);
+  if (!IsWrittenInPlace(opened.st_mode)) return FailWith(FileError::Kind::kNotAFile);
   return !IsInput(input) || FailWith(FileError::Kind::kInputIsOutput);
 }
 
 // Opened anew through the descriptor folder the walk opened: a regular file
 // is emptied first, as a shell's > /dev/stdout empties it.
 bool FileReplacement::ReopenStream(const WalkedPath& walk, const struct stat* input) {
-  fd_ = ::openat(walk.endFolder.Get(), walk.endName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd_ < 0) return Fail(errno);
+  fd_ = OpenReached(walk, O_WRONLY);
+  if (fd_ < 0) {
+    // What the descriptor leads to may have changed since the walk: one
+    // closed is no stream, and a socket cannot be opened anew.
+    const int error = errno;
+    struct stat now {};
+    if (error == ENOENT) return Fail(EBADF);
+    const bool socket = ::fstatat(walk.endFolder.Get(), walk.endName.c_str(), &now, 0) == 0 && S_ISSOCK(now.st_mode);
+    return socket ? FailWith(FileError::Kind::kNotAFile) : Fail(error);
+  }
   if (IsInput(input)) return FailWith(FileError::Kind::kInputIsOutput);
   struct stat opened {};
   if (::fstat(fd_, &opened) != 0) return Fail(errno);
@@ -159,7 +192,8 @@ bool FileReplacement::CreateTemporary(Temporary temporary, bool earlier) {
   // lost its access list. It is whatever regular file stands there now.
   Descriptor standing;
   if (earlier) {
-    standing = Descriptor(::openat(folder_, name_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    standing = Descriptor(test_seams::openAt(folder_, name_.c_str(), flags));
     struct stat now {};
     // Gone since the path was walked, or a link in its place (O_NOFOLLOW):
     // no earlier file has attributes to lose. The document goes on as a
@@ -168,9 +202,17 @@ bool FileReplacement::CreateTemporary(Temporary temporary, bool earlier) {
     if (!standing.IsOpen() && (errno == ENOENT || errno == ELOOP)) {
       earlier = false;
     } else {
-      if (!standing.IsOpen() || ::fstat(standing.Get(), &now) != 0)
-        return FailWith({FileError::Kind::kUnreadableAttributes, errno});
-      if (!S_ISREG(now.st_mode)) return FailWith(FileError::Kind::kNotAFile);
+      // Anything else that came (a socket, which cannot be opened; a
+      // folder, FIFO or device, which can) is said as the commit says it.
+      // ENXIO and ENODEV come of a socket or a device, never of a file.
+      if (!standing.IsOpen()) {
+        const int error = errno;
+        const bool file = error != ENXIO && error != ENODEV && S_ISREG(Standing(folder_, name_));
+        return FailWith(file ? FileError(FileError::Kind::kUnreadableAttributes, error) : WhatCame(folder_, name_));
+      }
+      if (::fstat(standing.Get(), &now) != 0) return FailWith({FileError::Kind::kUnreadableAttributes, errno});
+      if (!S_ISREG(now.st_mode))
+        return FailWith(S_ISDIR(now.st_mode) ? FileError::System(EISDIR) : FileError::Kind::kNotAFile);
     }
   }
   // Made for its owner alone where it is to have an earlier file's owner,

@@ -30,6 +30,7 @@
 #include <fstream>
 #include <memory>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -41,6 +42,7 @@
 #include "app/core/files/output_file.h"
 #include "app/core/test_seams.h"
 #include "tests/support/file_error_printing.h"
+#include "tests/support/other_users.h"
 #include "tests/support/test_support.h"
 
 namespace quillet {
@@ -48,27 +50,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What `work` says when run in a child process, which may change its limits
-// or its user without touching the test's own.
-std::string InChild(const std::function<std::string()>& work) {
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const std::string report = work();
-    (void)!::write(pipeEnds[1], report.data(), report.size());
-    ::_exit(0);
-  }
-  ::close(pipeEnds[1]);
-  std::string report;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
-  ::close(pipeEnds[0]);
-  if (child > 0) ::waitpid(child, nullptr, 0);
-  return child > 0 ? report : "no child";
-}
-
-constexpr uid_t kNobody = 65534;
+using testing::InChild;
+using testing::kNobody;
 
 // What went wrong, as a child process tells the test: the error's kind and
 // errno; empty for nothing.
@@ -1171,8 +1154,20 @@ TEST_F(FileReplacementTest, EarlierFileWhoseAttributesCannotBeReadIsKept) {
 // document is written to its path: where it is gone between the look at
 // the path and the opening of the file for its attributes, there are none
 // to lose, and the run goes on as for a new file. No run fails, for that
-// reason or any other, and none leaves anything beside the file.
+// reason or any other, and none leaves anything beside the file. The runs
+// that found the file gone at that opening are counted: at least one must
+// have, or the race was never run (the runs go on, for 20 seconds at most,
+// until one has).
 TEST_F(FileReplacementTest, EarlierFileThatVanishesMeanwhileFailsNoRun) {
+  static std::atomic<int> goneAtOpening{0};
+  const auto systemOpenAt = test_seams::openAt;
+  test_seams::openAt = [](int folder, const char* name, int flags) {
+    const int fd = ::openat(folder, name, flags);
+    const int error = errno;
+    if (fd < 0 && (error == ENOENT || error == ELOOP)) ++goneAtOpening;
+    errno = error;
+    return fd;
+  };
   std::atomic<bool> stop{false};
   std::thread remaker([&] {
     while (!stop) {
@@ -1182,16 +1177,180 @@ TEST_F(FileReplacementTest, EarlierFileThatVanishesMeanwhileFailsNoRun) {
   });
   int wrongReasons = 0, otherFailures = 0;
   FileError other;
-  for (int run = 0; run < 1000; ++run) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int run = 0; run < 1000 || (goneAtOpening == 0 && std::chrono::steady_clock::now() < deadline); ++run) {
     const FileError error = Replace(target_, "new document");
     if (error.kind == FileError::Kind::kUnreadableAttributes) ++wrongReasons;
     else if (error) ++otherFailures, other = error;
   }
   stop = true;
   remaker.join();
+  test_seams::openAt = systemOpenAt;
+  EXPECT_GT(goneAtOpening, 0) << "no run found the earlier file gone when it opened it";
   EXPECT_EQ(wrongReasons, 0);
   EXPECT_EQ(otherFailures, 0) << ::testing::PrintToString(other);
   EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+}
+
+// What another program puts at the path, or at what it leads to, just
+// before a run opens what the walk found there: the earlier file (for its
+// attributes), a FIFO, or a stream the run opens anew. What came is said as
+// the commit says what comes meanwhile: a folder is a folder, a socket, a
+// link, a FIFO or device, or a regular file where none was to be replaced
+// is no regular file to replace; a FIFO or stream that is gone is gone. An
+// earlier file that is gone or replaced by a file or a link is replaced
+// all the same. What came is left as it came, and nothing is written into it.
+TEST_F(FileReplacementTest, WhatComesBeforeTheOpeningIsSaidAsTheCommitSaysIt) {
+  static std::function<void()> comes;
+  const auto systemOpenAt = test_seams::openAt;
+  test_seams::openAt = [](int folder, const char* name, int flags) {
+    if (comes) std::exchange(comes, {})();
+    return ::openat(folder, name, flags);
+  };
+  enum class Stands { kFile, kFifo, kFifoWithoutReader, kStream };  // what the walk finds
+  enum class Comes { kNothing, kLink, kFifo, kSocket, kFile, kFolder };
+  const FileError notAFile = FileError::Kind::kNotAFile, folder = FileError::System(EISDIR);
+  const struct {
+    Stands stands;
+    Comes comes;
+    FileError error;  // none: written
+  } cases[] = {
+      {Stands::kFile, Comes::kNothing, {}},
+      {Stands::kFile, Comes::kLink, {}},
+      {Stands::kFile, Comes::kFile, {}},
+      {Stands::kFile, Comes::kFifo, notAFile},
+      {Stands::kFile, Comes::kSocket, notAFile},
+      {Stands::kFile, Comes::kFolder, folder},
+      {Stands::kFifo, Comes::kFifo, {}},
+      {Stands::kFifo, Comes::kNothing, FileError::System(ENOENT)},
+      {Stands::kFifo, Comes::kLink, notAFile},
+      {Stands::kFifo, Comes::kSocket, notAFile},
+      {Stands::kFifo, Comes::kFile, notAFile},
+      {Stands::kFifo, Comes::kFolder, folder},
+      {Stands::kFifoWithoutReader, Comes::kFifo, FileError::Kind::kNoReader},
+      {Stands::kFifoWithoutReader, Comes::kSocket, notAFile},
+      {Stands::kStream, Comes::kSocket, notAFile},
+      {Stands::kStream, Comes::kNothing, FileError::System(EBADF)},
+  };
+  const char* stands[] = {"a file", "a FIFO", "a FIFO without a reader", "a stream"};
+  const char* coming[] = {"nothing", "a link", "a FIFO", "a socket", "a file", "a folder"};
+  const std::string document = "new document";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(stands[static_cast<int>(c.stands)]) + ", then " + coming[static_cast<int>(c.comes)]);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    WriteEarlier(dir_ / "elsewhere.rtf", "elsewhere");
+    std::vector<int> held;  // FIFO readers, and the stream
+    const bool reader = c.stands != Stands::kFifoWithoutReader;
+    auto fifo = [&] {
+      ASSERT_EQ(::mkfifo(target_.c_str(), 0600), 0);
+      if (reader) held.push_back(::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    };
+    int stream = -1;
+    if (c.stands == Stands::kFile) WriteEarlier(target_, "earlier file");
+    if (c.stands == Stands::kFifo || c.stands == Stands::kFifoWithoutReader) fifo();
+    if (c.stands == Stands::kStream) {
+      WriteEarlier(dir_ / "stream.rtf", "stream");
+      held.push_back(stream = ::open((dir_ / "stream.rtf").c_str(), O_RDONLY | O_CLOEXEC));
+      fs::create_symlink("/proc/self/fd/" + std::to_string(stream), target_);
+    }
+    comes = [&] {
+      if (c.stands == Stands::kStream) {
+        // What the stream's descriptor stands for changes.
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (c.comes == Comes::kSocket) ::dup3(socket, stream, O_CLOEXEC);
+        else ::close(stream);
+        ::close(socket);
+        return;
+      }
+      fs::remove(target_);
+      switch (c.comes) {
+        case Comes::kNothing: break;
+        case Comes::kLink: fs::create_symlink("elsewhere.rtf", target_); break;
+        case Comes::kFifo: fifo(); break;
+        case Comes::kSocket: ASSERT_TRUE(testing::MakeSocket(target_)); break;
+        case Comes::kFile: WriteEarlier(target_, "came meanwhile"); break;
+        case Comes::kFolder: fs::create_directory(target_); break;
+      }
+    };
+    const auto cameType = [&] { return fs::symlink_status(target_).type(); };
+    fs::file_type came = fs::file_type::none;
+    {
+      FileReplacement file(target_, FileReplacement::Temporary::Unnamed,
+                           reader ? FileReplacement::NoReader::Wait : FileReplacement::NoReader::Fail);
+      came = cameType();
+      file.Write(document);
+      file.Commit();
+      EXPECT_EQ(file.Error(), c.error);
+    }
+    const bool replaced = c.stands == Stands::kFile && !c.error;
+    if (replaced) {
+      EXPECT_EQ(testing::ReadFileBytes(target_), document);
+    } else {
+      EXPECT_EQ(cameType(), came) << "what came was replaced";
+      if (came == fs::file_type::regular) EXPECT_EQ(testing::ReadFileBytes(target_), "came meanwhile");
+    }
+    if (c.stands == Stands::kFifo && !held.empty()) {
+      char buffer[256];
+      const ssize_t n = ::read(held.back(), buffer, sizeof buffer);
+      EXPECT_EQ(n > 0 ? std::string(buffer, n) : "", c.error ? "" : document);
+    }
+    EXPECT_EQ(testing::ReadFileBytes(dir_ / "elsewhere.rtf"), "elsewhere");
+    std::set<std::string> expected{"elsewhere.rtf"};
+    if (came != fs::file_type::not_found || replaced) expected.insert("pyoutput.rtf");
+    if (c.stands == Stands::kStream) expected.insert("stream.rtf");
+    EXPECT_EQ(Entries(), expected);
+    for (const int fd : held) ::close(fd);
+  }
+  test_seams::openAt = systemOpenAt;
+}
+
+// Another program puts a file, nothing, a link, a FIFO it reads, or a socket
+// at the path, one after another as fast as it can, while runs write to it:
+// a run that fails says what came as the commit says it (no regular file to
+// replace, or nothing there), or that the FIFO has no reader, or had one
+// that went away; never what a reason of what was there before would say
+// (attributes that cannot be read, too many links, a busy file), nor the
+// system's words alone. The runs do not wait for a FIFO's reader, which
+// the other program may close before a waiting run is let in.
+TEST_F(FileReplacementTest, WhatComesMeanwhileIsSaidInEveryRace) {
+  const auto earlierPipeAction = std::signal(SIGPIPE, SIG_IGN);
+  WriteEarlier(dir_ / "elsewhere.rtf", "elsewhere");
+  std::atomic<bool> stop{false};
+  std::thread replacer([&] {
+    int reader = -1;
+    for (int turn = 0; !stop; ++turn) {
+      ::unlink(target_.c_str());
+      if (reader >= 0) ::close(std::exchange(reader, -1));
+      switch (turn % 5) {
+        case 0: WriteEarlier(target_, "file"); break;
+        case 1: break;
+        case 2: (void)::symlink("elsewhere.rtf", target_.c_str()); break;
+        case 3:
+          if (::mkfifo(target_.c_str(), 0600) == 0) reader = ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+          break;
+        case 4: (void)testing::MakeSocket(target_); break;
+      }
+    }
+    if (reader >= 0) ::close(reader);
+  });
+  const std::set<std::string> fitting = {Said(FileError::Kind::kNotAFile), Said(FileError::System(ENOENT)),
+                                         Said(FileError::Kind::kNoReader), Said(FileError::System(EPIPE))};
+  std::map<std::string, int> unfitting;
+  int failed = 0;
+  for (int run = 0; run < 3000; ++run) {
+    FileReplacement file(target_, FileReplacement::Temporary::Unnamed, FileReplacement::NoReader::Fail);
+    file.Write("new document");
+    file.Commit();
+    const FileError error = file.Error();
+    failed += error ? 1 : 0;
+    if (error && !fitting.contains(Said(error))) ++unfitting[FileErrorReason(error)];
+  }
+  stop = true;
+  replacer.join();
+  std::signal(SIGPIPE, earlierPipeAction);
+  EXPECT_GT(failed, 0);
+  EXPECT_EQ(unfitting, (std::map<std::string, int>{}));
 }
 
 // A caller that must be able to give up (the desktop program, on a close):
