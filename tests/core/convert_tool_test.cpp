@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/file_locks.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -288,7 +289,9 @@ TEST(ConvertTool, OutputThatIsTheInputIsRefusedUnlessReplaced) {
 // Files beside the output that only look like a run's temporaries are the
 // user's or another program's, and stay: names a user gives a copy, a
 // safe save's mkstemp temporary that its program is about to put in place,
-// also where they have stood unchanged for long.
+// also where they have stood unchanged for long. The document the run
+// placed is then free for another process to lock, as a word processor
+// opening it for editing does (the run's lock ended with it).
 TEST(ConvertTool, FilesThatOnlyLookLikeItsTemporariesStay) {
   const TestFolder dir;
   ASSERT_FALSE(dir.path().empty());
@@ -308,6 +311,7 @@ TEST(ConvertTool, FilesThatOnlyLookLikeItsTemporariesStay) {
   EXPECT_EQ(dir.Entries(), expected);
   for (const std::string& name : alike) EXPECT_EQ(Bytes(dir / name.c_str()), "the user's") << name;
   EXPECT_NE(Bytes(dir / "out.rtf"), "earlier file");
+  EXPECT_EQ(quillet::testing::LockRefusal(dir / "out.rtf"), "");
 }
 
 // A failed sync before the new file takes the path's place fails the run

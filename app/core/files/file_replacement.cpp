@@ -294,8 +294,8 @@ bool FileReplacement::Commit(int* readBack) {
     if (kept >= 0) ::close(kept);
     return !error_ ? Fail(error) : false;
   }
-  // No longer a temporary.
-  ForgetRecord(held.IsOpen() ? held.Get() : fd_);
+  // No longer a temporary: the lock ends here, not with the kept copy.
+  ReleaseTemporary(held.IsOpen() ? held.Get() : fd_);
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   earlier_.Close();
   committed_ = true;

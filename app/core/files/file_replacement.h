@@ -78,7 +78,8 @@ class FileReplacement {
   // success.
   // Call at most once. With `readBack`, it receives a descriptor of the
   // finished file, open for reading, which the caller closes; -1 when the
-  // bytes went into a FIFO or device, which cannot be read back.
+  // bytes went into a FIFO or device, which cannot be read back. It holds
+  // no lock: other programs may lock the document as any file.
   bool Commit(int* readBack = nullptr);
   // Whether the new file stands at the path (or the bytes went into the
   // FIFO or device there), even where the commit then failed.

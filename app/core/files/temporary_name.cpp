@@ -89,4 +89,10 @@ bool HoldTemporary(int folder, const std::string& name, int file) {
 
 void ForgetRecord(int file) { (void)::fremovexattr(file, kTemporaryRecord); }
 
+void ReleaseTemporary(int file) {
+  ForgetRecord(file);
+  struct flock unlock = WholeFile(F_UNLCK);
+  (void)::fcntl(file, F_OFD_SETLK, &unlock);
+}
+
 }  // namespace quillet

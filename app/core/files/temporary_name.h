@@ -55,4 +55,10 @@ inline bool SameFile(const struct stat& a, const struct stat& b) {
 // run removes it.
 bool HoldTemporary(int folder, const std::string& name, int file);
 
+// The file open as `file` has taken its place: it is a temporary no more.
+// Its record goes, and its writer's lock, which would otherwise keep other
+// programs from locking the document for as long as the caller keeps it
+// open (a kept result).
+void ReleaseTemporary(int file);
+
 }  // namespace quillet

@@ -48,6 +48,7 @@
 #include "app/core/files/temporary_name.h"
 #include "app/core/test_seams.h"
 #include "tests/support/file_error_printing.h"
+#include "tests/support/file_locks.h"
 #include "tests/support/test_support.h"
 
 namespace quillet {
@@ -907,6 +908,35 @@ TEST_F(FileReplacementTest, LiveTemporaryWrittenThroughAnotherViewStays) {
   });
   if (said.starts_with("skip: ")) GTEST_SKIP() << said.substr(6);
   EXPECT_EQ(said, "");
+}
+
+// The lock a run holds on its temporary file ends once the file has taken
+// the path's place: another process may lock the document, as a word
+// processor does that opens it for editing, for writing and for reading,
+// also while the caller keeps the finished file open to read it back (the
+// desktop program's result), whatever the temporary file and whether a file
+// stood at the path.
+TEST_F(FileReplacementTest, PlacedFileIsNotLockedWhileItIsKept) {
+  for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
+    for (const bool earlier : {false, true}) {
+      SCOPED_TRACE(std::string(temporary == FileReplacement::Temporary::Named ? "named" : "unnamed") +
+                   (earlier ? ", replacing a file" : ", a new file"));
+      fs::remove_all(dir_);
+      fs::create_directories(dir_);
+      if (earlier) WriteEarlier(target_, "earlier file");
+      FileReplacement file(target_, temporary);
+      file.Write("document");
+      int kept = -1;
+      ASSERT_TRUE(file.Commit(&kept)) << FileErrorReason(file.Error());
+      EXPECT_EQ(testing::LockRefusal(target_), "");
+      ::close(kept);
+    }
+  }
+  ConvertedDocument kept;
+  const FileError error = WriteOutputFile(target_, [](DocumentSink& sink) { sink.Append("{\\rtf1 kept}"); }, &kept);
+  ASSERT_EQ(error, FileError());
+  EXPECT_EQ(testing::LockRefusal(target_), "");
+  EXPECT_EQ(kept.Text(), u"{\\rtf1 kept}");
 }
 
 // Only the name's length counts, not the path's: a file whose path is near
