@@ -671,15 +671,24 @@ TEST_F(FileReplacementTest, NothingButALeftTemporaryIsRemoved) {
 // Another user's file, recorded as this path's temporary and unchanged for
 // long, and a device under a temporary name of the path stay: neither is
 // the caller's to remove, and a device is never opened. As root, who may
-// give a file away and make a device (in the test's own folder).
+// make a device (in the test's own folder); the other user's file is made by
+// a child that has become nobody.
 TEST_F(FileReplacementTest, AnotherUsersFileAndADeviceUnderATemporaryNameStay) {
   if (::geteuid() != 0) GTEST_SKIP() << "another user's file and a device under a temporary name need root";
   const fs::path theirs = dir_ / ".pyoutput.rtf.quillet-00.tmp", device = dir_ / ".pyoutput.rtf.quillet-01.tmp";
   WriteEarlier(target_, "earlier file");
-  WriteEarlier(theirs, "theirs");
-  Record(theirs, "pyoutput.rtf");
-  ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0);
-  MoveTimeBack(theirs);
+  fs::permissions(dir_, fs::perms::all);
+  ASSERT_EQ(InChild([&] {
+              if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return std::string("no user");
+              WriteEarlier(theirs, "theirs");
+              const std::string target = "pyoutput.rtf";
+              const timespec back[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 11 * 60, 0}};
+              return ::setxattr(theirs.c_str(), kTemporaryRecord, target.data(), target.size(), 0) == 0 &&
+                             ::utimensat(AT_FDCWD, theirs.c_str(), back, 0) == 0
+                         ? std::string()
+                         : std::string("no record or time");
+            }),
+            "");
   ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
   MoveTimeBack(device);
   for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
@@ -1445,7 +1454,8 @@ TEST_F(FileReplacementTest, ReplacementKeepsTheEarlierPermissions) {
 // The earlier file's access control list and its user's attributes are
 // kept, whatever the temporary file: without the list, the mode's group
 // bits, which show the list's mask, would give the owning group what only a
-// named user had.
+// named user had. A run's record of a temporary is not the user's: the
+// placed document carries none, also where the earlier file had one left.
 TEST_F(FileReplacementTest, AccessListAndUserAttributesAreKept) {
   WriteEarlier(target_, "earlier");
   if (!SetList(target_, "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---") ||
@@ -1459,6 +1469,8 @@ TEST_F(FileReplacementTest, AccessListAndUserAttributesAreKept) {
     EXPECT_TRUE(file.Commit()) << FileErrorReason(file.Error());
     EXPECT_EQ(ListText(target_), before);
     EXPECT_EQ(Note(target_), "kept");
+    EXPECT_LT(::getxattr(target_.c_str(), kTemporaryRecord, nullptr, 0), 0);
+    Record(target_, "pyoutput.rtf");
   }
 }
 
