@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,5 +34,9 @@ extern OpenAt openAt;
 // of the failure. Tests make a sync fail.
 using Sync = int (*)(int fd, off_t offset, off_t bytes, bool durable);
 extern Sync sync;
+
+// How often a temporary file's modification time is touched while its run
+// lives (write_back.cpp). Tests take a short time rather than wait.
+extern std::chrono::milliseconds touchEvery;
 
 }  // namespace quillet::test_seams

@@ -27,6 +27,7 @@ struct FileError {
     kInputChanged,          // the input changed while it was read
     kResultChanged,         // the file a converted document is kept in was changed by another program
     kPlacedUnfinished,      // the new document is in place, but something after that was left undone
+    kTemporaryTaken,        // another program removed the temporary file being written, or put another in its place
   };
 
   FileError() = default;

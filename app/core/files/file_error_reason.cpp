@@ -103,6 +103,7 @@ std::string FileErrorReason(const FileError& error) {
     case Kind::kInputChanged: return "输入文件在转换时被改动了，请再转换一次。";
     case Kind::kResultChanged: return "转换结果文件已被其他程序改动，请再替换一次。";
     case Kind::kPlacedUnfinished: return PlacedUnfinishedReason(error);
+    case Kind::kTemporaryTaken: return "正在写入的临时文件被其他程序删除或换掉了，文档没有保存，请再试一次。";
   }
   return "";
 }

@@ -99,12 +99,13 @@ TEST_F(FileErrorReasonTest, EachErrorHasItsWords) {
       {Kind::kSocketInput, "这是一个套接字，不是文件，不能读取。"},
       {Kind::kInputChanged, "输入文件在转换时被改动了，请再转换一次。"},
       {Kind::kResultChanged, "转换结果文件已被其他程序改动，请再替换一次。"},
-      {FileError::PlacedUnfinished("/d/out.rtf", "/d/.out.rtf.abcdefgh.tmp", EIO, 0),
-       "新文档已在 /d/out.rtf，但先前的文件未能删除，仍在 /d/.out.rtf.abcdefgh.tmp（读写磁盘时出错）。"},
+      {Kind::kTemporaryTaken, "正在写入的临时文件被其他程序删除或换掉了，文档没有保存，请再试一次。"},
+      {FileError::PlacedUnfinished("/d/out.rtf", "/d/.out.rtf.quillet-00.tmp", EIO, 0),
+       "新文档已在 /d/out.rtf，但先前的文件未能删除，仍在 /d/.out.rtf.quillet-00.tmp（读写磁盘时出错）。"},
       {FileError::PlacedUnfinished("/d/out.rtf", "", 0, EIO),
        "新文档已在 /d/out.rtf，但文件夹未能同步到磁盘，断电后新文档可能丢失（读写磁盘时出错）。"},
-      {FileError::PlacedUnfinished("/d/out.rtf", "/d/.out.rtf.abcdefgh.tmp", EACCES, EIO),
-       "新文档已在 /d/out.rtf，但先前的文件未能删除，仍在 /d/.out.rtf.abcdefgh.tmp（没有权限访问该文件或文件夹）；"
+      {FileError::PlacedUnfinished("/d/out.rtf", "/d/.out.rtf.quillet-00.tmp", EACCES, EIO),
+       "新文档已在 /d/out.rtf，但先前的文件未能删除，仍在 /d/.out.rtf.quillet-00.tmp（没有权限访问该文件或文件夹）；"
        "文件夹未能同步到磁盘，断电后新文档可能丢失（读写磁盘时出错）。"},
   };
   for (const auto& c : cases) EXPECT_EQ(FileErrorReason(c.error), c.words) << static_cast<int>(c.error.kind);
