@@ -12,9 +12,9 @@ namespace platform {
 // painted without a failed allocation from 12 MiB of room on, the painting
 // threads made (painting_threads.h).
 inline constexpr std::size_t kWindowRoom = std::size_t{16} << 20;
-// A message box asks less: one opened and painted from 2 MiB on (1 MiB
-// offscreen, where it paints into an image of its own).
-inline constexpr std::size_t kMessageRoom = std::size_t{2} << 20;
+// A message box asks less: one opened and painted at every room from 1 MiB
+// on, so that a window refused for room still says why.
+inline constexpr std::size_t kMessageRoom = std::size_t{512} << 10;
 
 // Whether `bytes` of room are there for a window: the room for memory
 // (memory_room.h) and the address space, with RoomToPaint's beside it.

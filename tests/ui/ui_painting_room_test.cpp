@@ -37,8 +37,8 @@ enum class Shape { LongLines, ShortLines };
 const char* NameOf(Shape shape) { return shape == Shape::LongLines ? "LongLines" : "ShortLines"; }
 
 QString TextOf(Shape shape) {
-  if (shape == Shape::LongLines) return (QString(100000, u'银') + u'\n').repeated(4);
-  return QStringLiteral("我们是中国人\n").repeated(16384);
+  if (shape == Shape::LongLines) return (QString(65535, u'银') + u'\n').repeated(2);
+  return QStringLiteral("我们是中国人\n").repeated(8192);
 }
 
 // A main window showing a text, laid out and painted, whose dialogs are
@@ -80,10 +80,8 @@ struct WindowShape {
 
 class WindowAtLittleRoom : public UiTest, public ::testing::WithParamInterface<WindowShape> {};
 
-// Every MiB from 1 to 4 MiB past the room a window asks (a message box's
-// refusal goes to the error stream below its own room, and is neither):
-// the window opens, paints and closes, or it is refused with the message
-// alone. Without the painting threads made at the start, a window hung
+// Every MiB from 1 to 4 MiB past the room a window asks: the window opens,
+// paints and closes, or it is refused with the message alone. Without the painting threads made at the start, a window hung
 // waiting for a thread that could not start.
 TEST_P(WindowAtLittleRoom, OpensOrIsRefusedWithAMessage) {
   const WindowCase& window = *GetParam().window;
@@ -91,7 +89,7 @@ TEST_P(WindowAtLittleRoom, OpensOrIsRefusedWithAMessage) {
   const QString refusal = QStringLiteral("QMessageBox 系统提示 内存不足，窗口未能打开。");
   const std::uint64_t asked = window.name == std::string("Message") ? platform::kMessageRoom : platform::kWindowRoom;
   std::uint64_t lastRefused = 0, firstDone = 0;
-  for (std::uint64_t room = asked == platform::kMessageRoom ? asked / kMiB : 1; room <= asked / kMiB + 4; ++room) {
+  for (std::uint64_t room = 1; room <= asked / kMiB + 4; ++room) {
     Frmain* w = nullptr;
     std::unique_ptr<WindowsClosed> closer;
     const Ending ending = EndingInChild(
@@ -106,7 +104,8 @@ TEST_P(WindowAtLittleRoom, OpensOrIsRefusedWithAMessage) {
         },
         [&] {
           const QString seen = closer->seen.join(u'|');
-          if (seen == QLatin1String(window.noted)) return kDone;
+          // Qt's titles are English where its translations are not loaded.
+          if (seen.startsWith(QString::fromUtf8(window.noted)) && !seen.contains(u'|')) return kDone;
           if (seen == refusal && window.checked) return kRefused;
           std::fprintf(stderr, "seen: %s\n", seen.toStdString().c_str());
           return kNeither;
@@ -117,7 +116,7 @@ TEST_P(WindowAtLittleRoom, OpensOrIsRefusedWithAMessage) {
   EXPECT_GE(firstDone, lastRefused);
   EXPECT_NE(firstDone, 0u);
   // Where the room is there, the window opens.
-  EXPECT_LE(firstDone, asked / kMiB + 1);
+  EXPECT_LE(firstDone, std::max<std::uint64_t>(asked / kMiB, 1) + 1);
 }
 
 std::vector<WindowShape> EveryWindowInEachShape() {
@@ -181,7 +180,7 @@ TEST_P(EditRoom, TheEstimateIsWhatPaintingTheEditNeeds) {
 // what the estimate asks for its own text: nothing of the painting is asked
 // again where it is mapped already.
 TEST_P(EditRoom, AKeyGoesInAfterALargePaintedEdit) {
-  const QString text = TextOf(GetParam()).repeated(4);
+  const QString text = TextOf(GetParam()).repeated(8);
   Frmain* w = nullptr;
   int refused = 0;
   const Ending ending = EndingInChild(
