@@ -89,7 +89,7 @@ TEST_F(EditorKeys, CaretKeysMoveByRowsAsAPlainEditDoes) {
 // enough for six pieces, between two short lines; in the editor, cuts leave
 // the second piece one short row (the row a plain edit would go on from)
 // and the fourth a few rows, the last short.
-TEST_F(EditorKeys, UpDownHomeAndEndWalkTheRowsAsAPlainEditDoes) {
+TEST_F(EditorKeys, RowKeysWalkTheRowsAsAPlainEditDoes) {
   std::mt19937 random(42);
   const std::u16string parts[] = {u"中", u"文", u"银", u"行", u"，", u"word ", u" ", u"\U00020000"};
   std::u16string line;
@@ -136,8 +136,8 @@ TEST_F(EditorKeys, UpDownHomeAndEndWalkTheRowsAsAPlainEditDoes) {
       CaretAt(*edit, at);
       std::vector<std::pair<int, bool>> keys;
       for (int i = 0; i < 12; ++i) {
-        const int key[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End};
-        keys.emplace_back(key[random() % 4], random() % 2 == 0);
+        const int key[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown};
+        keys.emplace_back(key[random() % std::size(key)], random() % 2 == 0);
       }
       const std::string wrong = WalkRows(*edit, keys);
       EXPECT_EQ(wrong, "") << name << ", walk " << walk;
