@@ -32,11 +32,15 @@ bool EmptyPiece(const QTextBlock& block) { return block.length() == 1 && (Contin
 // The positions of the line separators that stand beside a piece border,
 // at the paragraph's start or end (one that is all of it, once).
 void SeparatorsAtBorders(const QTextBlock& block, std::vector<int>& found) {
-  const QString text = block.text();
-  const bool first = ContinuesLine(block) && text.startsWith(QChar::LineSeparator);
-  const bool last = BorderAfter(block) && text.endsWith(QChar::LineSeparator);
-  if (first) found.push_back(block.position());
-  if (last && !(first && text.size() == 1)) found.push_back(block.position() + static_cast<int>(text.size()) - 1);
+  const int length = block.length() - 1;
+  if (length == 0) return;
+  const QTextDocument* document = block.document();
+  const int first = block.position();
+  const int last = first + length - 1;
+  const bool atStart = ContinuesLine(block) && document->characterAt(first) == QChar::LineSeparator;
+  const bool atEnd = BorderAfter(block) && document->characterAt(last) == QChar::LineSeparator;
+  if (atStart) found.push_back(first);
+  if (atEnd && last != first) found.push_back(last);
 }
 
 // Sets one side of a border where it differs. The changes make one undo
