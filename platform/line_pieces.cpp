@@ -40,7 +40,7 @@ void SeparatorsAtBorders(const QTextBlock& block, std::vector<int>& found) {
   const bool atStart = ContinuesLine(block) && document->characterAt(first) == QChar::LineSeparator;
   const bool atEnd = BorderAfter(block) && document->characterAt(last) == QChar::LineSeparator;
   if (atStart) found.push_back(first);
-  if (atEnd && last != first) found.push_back(last);
+  if (atEnd && !(atStart && last == first)) found.push_back(last);
 }
 
 // Sets one side of a border where it differs. The changes make one undo

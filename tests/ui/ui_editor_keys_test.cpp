@@ -457,6 +457,15 @@ TEST_F(EditorKeys, RowKeysPassALineSeparatorAtAPieceBorder) {
          shiftEnter(box);
        },
        joined(2048, 3952), 2049, 16},
+      {"Shift+Enter over the whole first piece", han,
+       [&](platform::RichTextBox& box) {
+         QTextCursor piece = box.textCursor();
+         piece.setPosition(0);
+         piece.setPosition(2048, QTextCursor::KeepAnchor);
+         box.setTextCursor(piece);
+         shiftEnter(box);
+       },
+       joined(0, 3952), 1, 16},
       {"a file whose line has U+2028 after 2,047 characters",
        std::u16string(2047, u'行') + u"\u2028" + std::u16string(3952, u'行'), nullptr, joined(2047, 3952), 0, 16},
       // The second line's border is 2,047 characters into it.
@@ -493,7 +502,8 @@ TEST_F(EditorKeys, RowKeysPassALineSeparatorAtAPieceBorder) {
     Settle();
     const PlainRows shown(box.document());
     const PlainRows plainRows(plain.document());
-    ASSERT_EQ(plainRows.RowEnd(0), c.columns) << c.name;
+    const int secondLine = plainRows.RowOf(static_cast<int>(c.text.find(u'\n')) + 1);
+    ASSERT_EQ(plainRows.RowEnd(secondLine) - plainRows.RowStart(secondLine), c.columns) << c.name;
     EXPECT_EQ(shown.RowCount(), plainRows.RowCount()) << c.name;
     for (int row = 0; row < std::min(shown.RowCount(), plainRows.RowCount()); ++row) {
       if (shown.RowStart(row) == plainRows.RowStart(row) && shown.RowEnd(row) == plainRows.RowEnd(row)) continue;
