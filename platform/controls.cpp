@@ -20,6 +20,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QRawFont>
+#include <QScrollBar>
 #include <QToolButton>
 #include <cerrno>
 #include <limits>
@@ -670,6 +671,22 @@ void RichTextBox::MoveOnPastPieceBorder(const QKeyEvent* event, int before) {
 
 void RichTextBox::MoveByRows(QKeyEvent* event) {
   QTextCursor cursor = textCursor();
+  const bool pageDown = event->matches(QKeySequence::MoveToNextPage) || event->matches(QKeySequence::SelectNextPage);
+  const bool pageUp =
+      event->matches(QKeySequence::MoveToPreviousPage) || event->matches(QKeySequence::SelectPreviousPage);
+  const bool select = event->matches(QKeySequence::SelectNextPage) || event->matches(QKeySequence::SelectPreviousPage);
+  // Where the caret moves by keys at all; else the control scrolls the view.
+  const bool caretKeys = textInteractionFlags() & (select ? Qt::TextSelectableByKeyboard
+                                                          : Qt::TextSelectableByKeyboard | Qt::TextEditable);
+  if ((pageDown || pageUp) && caretKeys) {
+    if (MovePage(cursor, pageDown, select, viewport()->height()))
+      verticalScrollBar()->triggerAction(pageDown ? QAbstractSlider::SliderPageStepAdd
+                                                  : QAbstractSlider::SliderPageStepSub);
+    setTextCursor(cursor);
+    OfferSelection();
+    event->accept();
+    return;
+  }
   if (AtPieceEnd(cursor)) {
     ToNextRow(cursor);
     setTextCursor(cursor);
