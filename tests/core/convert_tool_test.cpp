@@ -588,7 +588,7 @@ TEST_F(ConvertInNamespaces, TemporaryOfAKilledRunWithoutProcGoesWithALaterRun) {
   // which would wait out the hold), and says what is left.
   Write(dir_ / "kill.sh",
         "call=$1; " + noProc + "strace -f -o trace.txt -e trace=$call -e inject=$call:delay_enter=60000000 "
-        "sh -c 'echo \\$\\$ > run.pid; exec " + run + "'\" &\n"
+        "sh -c 'echo \\$\\$ > run.pid; exec " + run + "'\" 2>/dev/null &\n"
         "i=0; until grep -q \"$call(\" trace.txt 2>/dev/null || [ $i -ge 3000 ]; do sleep 0.01; i=$((i+1)); done\n"
         "[ $i -lt 3000 ] && kill -9 \"$(cat run.pid)\"; kill -9 $!; wait; rm -f trace.txt run.pid; ls -A\n");
   for (const char* call : {"sync_file_range", "renameat2", "unlinkat"}) {
