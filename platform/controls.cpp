@@ -22,6 +22,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QRawFont>
+#include <QScrollBar>
 #include <QToolButton>
 #include <cerrno>
 #include <limits>
@@ -33,6 +34,7 @@
 #include <unistd.h>
 
 #include "app/core/files/file_error_reason.h"
+#include "app/core/files/input_file.h"
 #include "app/core/files/output_file.h"
 #include "app/core/text/text_encoding.h"
 #include "platform/edit_step.h"
@@ -52,10 +54,6 @@ bool HasTextToPaste(QClipboard::Mode mode) {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
   return data && data->hasText();
 }
-
-// Why a file is not read: it is a FIFO, a device or a socket. Opening one
-// for reading could wait for a writer, or never end.
-constexpr int kNotARegularFile = -1;
 
 // Whether the control edits the text on a key other than a typed character
 // (the direction keys set the paragraph's direction).
@@ -98,34 +96,29 @@ bool SelectsOnlyBorders(const QTextCursor& cursor) {
   return true;
 }
 
-// Reads at most `limit` bytes of a file. Returns 0, the errno value of the
-// failure, which says why in the user's words (QFile keeps only a text), or
-// kNotARegularFile. The file is opened without waiting (a FIFO without a
-// writer would keep open() from returning) and refused unless it is regular.
-int ReadFileUpTo(const QString& path, qint64 limit, QByteArray& bytes) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno;
-  int error = 0;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    error = errno;
-  } else if (S_ISDIR(info.st_mode)) {
-    error = EISDIR;
-  } else if (!S_ISREG(info.st_mode)) {
-    error = kNotARegularFile;
-  } else {
-    char chunk[65536];
-    while (bytes.size() < limit) {
-      const auto wanted = static_cast<std::size_t>(std::min<qint64>(sizeof chunk, limit - bytes.size()));
-      const ssize_t n = ::read(fd, chunk, wanted);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) error = errno;
-      if (n <= 0) break;
-      bytes.append(chunk, n);
-    }
+// Reads at most `limit` bytes of a file the user named, opened as every
+// input is (OpenInputFile). Returns why it could not, in the user's words,
+// or nothing. The file is opened without waiting (a FIFO without a writer
+// would keep the opening from returning) and refused unless it is regular:
+// a FIFO, a device or a socket could wait for a writer, or never end.
+QString ReadFileUpTo(const QString& path, qint64 limit, QByteArray& bytes) {
+  const QString notARegularFile = QStringLiteral("这不是普通文件，不能打开。");
+  const quillet::InputFile input = quillet::OpenInputFile(QFile::encodeName(path).toStdString(), O_NONBLOCK);
+  using Kind = quillet::FileError::Kind;
+  if (input.error.kind == Kind::kSocketInput) return notARegularFile;
+  if (input.error.kind == Kind::kInputChanged) return QStringLiteral("文件在打开时被换掉了，请再打开一次。");
+  if (input.error) return QString::fromStdString(quillet::FileErrorReason(input.error));
+  if (!S_ISREG(input.opened.st_mode)) return notARegularFile;
+  char chunk[65536];
+  while (bytes.size() < limit) {
+    const auto wanted = static_cast<std::size_t>(std::min<qint64>(sizeof chunk, limit - bytes.size()));
+    const ssize_t n = ::read(input.fd.Get(), chunk, wanted);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return QString::fromStdString(quillet::FileErrorReason(errno));
+    if (n == 0) break;
+    bytes.append(chunk, n);
   }
-  ::close(fd);
-  return error;
+  return {};
 }
 
 // A new document of the box's font, owned by the caller until the box
@@ -231,9 +224,7 @@ RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent) {
 
 QString RichTextBox::LoadFile(const QString& path) {
   QByteArray bytes;
-  const int error = ReadFileUpTo(path, kMaxLoadBytes + 1, bytes);
-  if (error == kNotARegularFile) return QStringLiteral("这不是普通文件，不能打开。");
-  if (error != 0) return QString::fromStdString(quillet::FileErrorReason(error));
+  if (const QString error = ReadFileUpTo(path, kMaxLoadBytes + 1, bytes); !error.isEmpty()) return error;
   if (bytes.size() > kMaxLoadBytes)
     return QStringLiteral("文件太大（超过 %1 MB），未能载入。").arg(kMaxLoadBytes / (1024 * 1024));
   const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -785,6 +776,22 @@ void RichTextBox::MoveOnPastPieceBorder(const QKeyEvent* event, int before) {
 
 void RichTextBox::MoveByRows(QKeyEvent* event) {
   QTextCursor cursor = textCursor();
+  const bool pageDown = event->matches(QKeySequence::MoveToNextPage) || event->matches(QKeySequence::SelectNextPage);
+  const bool pageUp =
+      event->matches(QKeySequence::MoveToPreviousPage) || event->matches(QKeySequence::SelectPreviousPage);
+  const bool select = event->matches(QKeySequence::SelectNextPage) || event->matches(QKeySequence::SelectPreviousPage);
+  // Where the caret moves by keys at all; else the control scrolls the view.
+  const bool caretKeys = textInteractionFlags() & (select ? Qt::TextSelectableByKeyboard
+                                                          : Qt::TextSelectableByKeyboard | Qt::TextEditable);
+  if ((pageDown || pageUp) && caretKeys) {
+    if (MovePage(cursor, pageDown, select, viewport()->height()))
+      verticalScrollBar()->triggerAction(pageDown ? QAbstractSlider::SliderPageStepAdd
+                                                  : QAbstractSlider::SliderPageStepSub);
+    setTextCursor(cursor);
+    OfferSelection();
+    event->accept();
+    return;
+  }
   if (AtPieceEnd(cursor)) {
     ToNextRow(cursor);
     setTextCursor(cursor);

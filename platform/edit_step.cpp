@@ -9,6 +9,8 @@
 #include <QTextEdit>
 #include <QThread>
 
+#include "platform/painting_threads.h"
+
 namespace platform {
 
 void CloseLeftOpen(QTextDocument* document) {
@@ -34,6 +36,8 @@ EditStep* innermost = nullptr;
 }  // namespace
 
 std::size_t RoomToPaint() {
+  // Made when the program started, their stacks and heaps are mapped already.
+  if (PaintingThreads() > 0) return 0;
   static const std::size_t room = [] {
     std::size_t stack = std::size_t{8} << 20;
     pthread_attr_t defaults;

@@ -27,12 +27,13 @@ std::size_t RoomToTakeIn(const QString& text);
 // line a text goes into counts as one of its lines).
 std::size_t RoomToTakeIn(std::size_t units, std::size_t lines);
 
-// The address space that the threads Qt paints a large change with (one a
-// core) may take as they start: a stack each, and a heap of its own each
-// (64 MiB reserved), which a thread makes while there is room for it. Qt's
-// painting waits for ever on a thread that cannot start, and heaps made by
-// the first threads left no stack for the later ones (the program hung at
-// 374 MiB of room after a paste that needed 300).
+// The address space that the threads Qt paints a large change with may
+// still take as they start: none once StartPaintingThreads (painting_threads.h)
+// has made them; else a stack each and a heap of its own each (64 MiB
+// reserved), one a core. Qt's painting waits for ever on a thread that
+// cannot start, and heaps made by the first threads left no stack for the
+// later ones (the program hung at 374 MiB of room after a paste that
+// needed 300).
 std::size_t RoomToPaint();
 
 // Whether `bytes` more of address space can be had now: taken, never

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "platform/test_seams.h"
+#include "platform/window_room.h"
 
 namespace platform {
 
@@ -39,7 +40,12 @@ void Apply(QWidget* control) {
 
 class WindowSystemDialogs : public DialogSeam {
  public:
+  // Every window opens through the check of window_room.h.
   void MessageBox(const QString& text, MsgIcon icon, const QString& title) override {
+    if (!HasRoomForWindow(kMessageRoom)) {
+      MessageWithoutRoom(text);
+      return;
+    }
     QMessageBox::Icon qtIcon = QMessageBox::Information;
     if (icon == MsgIcon::Critical) qtIcon = QMessageBox::Critical;
     if (icon == MsgIcon::Question) qtIcon = QMessageBox::Question;
@@ -48,12 +54,15 @@ class WindowSystemDialogs : public DialogSeam {
     box.exec();
   }
   QString OpenFileName(const QString& filter) override {
+    if (!WindowMayOpen()) return {};
     return QFileDialog::getOpenFileName(nullptr, {}, {}, QtFilter(filter));
   }
   QString SaveFileName(const QString& filter) override {
+    if (!WindowMayOpen()) return {};
     return QFileDialog::getSaveFileName(nullptr, {}, {}, QtFilter(filter));
   }
   FontChoice ChooseFont(int, const QString& name, float size) override {
+    if (!WindowMayOpen()) return {};
     bool ok = false;
     QFont initial(name);
     if (size > 0) initial.setPointSizeF(size);
@@ -61,6 +70,7 @@ class WindowSystemDialogs : public DialogSeam {
     if (!ok) return {};
     return {true, font.family(), static_cast<float>(font.pointSizeF())};
   }
+  // Its maker asked WindowMayOpen before making it.
   void RunModal(QDialog& dialog) override { dialog.exec(); }
 };
 

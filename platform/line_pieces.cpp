@@ -24,9 +24,23 @@ namespace {
 
 bool GoesOn(const QTextBlock& block) { return block.blockFormat().boolProperty(kGoesOnAfter); }
 
+bool BorderAfter(const QTextBlock& block) { return block.next().isValid() && ContinuesLine(block.next()); }
+
 // An empty paragraph with a piece border on either side: no line of the text.
-bool EmptyPiece(const QTextBlock& block) {
-  return block.length() == 1 && (ContinuesLine(block) || (block.next().isValid() && ContinuesLine(block.next())));
+bool EmptyPiece(const QTextBlock& block) { return block.length() == 1 && (ContinuesLine(block) || BorderAfter(block)); }
+
+// The positions of the line separators that stand beside a piece border,
+// at the paragraph's start or end (one that is all of it, once).
+void SeparatorsAtBorders(const QTextBlock& block, std::vector<int>& found) {
+  const int length = block.length() - 1;
+  if (length == 0) return;
+  const QTextDocument* document = block.document();
+  const int first = block.position();
+  const int last = first + length - 1;
+  const bool atStart = ContinuesLine(block) && document->characterAt(first) == QChar::LineSeparator;
+  const bool atEnd = BorderAfter(block) && document->characterAt(last) == QChar::LineSeparator;
+  if (atStart) found.push_back(first);
+  if (atEnd && !(atStart && last == first)) found.push_back(last);
 }
 
 // Sets one side of a border where it differs. The changes make one undo
@@ -72,6 +86,24 @@ class BorderMarks {
     cursor_.mergeBlockFormat(head);
     return static_cast<int>(cuts.size());
   }
+  // A line separator beside a piece border would show a row the text does
+  // not have (an empty one after it, or one it stands on alone): it becomes
+  // a line break in its place, the line going on in pieces after it. The
+  // break goes in after the separator before the separator goes, so that a
+  // caret after it stays after the break and one before it before. Leaves
+  // an empty piece at the border, for Join.
+  void BreakAt(int separator) {
+    Open();
+    const QTextBlock block = cursor_.document()->findBlock(separator);
+    QTextBlockFormat after = block.blockFormat();
+    after.setProperty(kContinuesBefore, false);
+    cursor_.setPosition(separator + 1);
+    cursor_.insertBlock(after, cursor_.charFormat());
+    cursor_.setPosition(separator);
+    cursor_.setPosition(separator + 1, QTextCursor::KeepAnchor);
+    cursor_.removeSelectedText();
+    Set(cursor_.block(), kGoesOnAfter, false);
+  }
   // An empty piece goes into its neighbour across the border beside it (the
   // one before it, or, at the line's start, the one after it): a border
   // alone would show a row the text does not have. The paragraph it went
@@ -102,8 +134,30 @@ class BorderMarks {
   bool open_ = false;
 };
 
-}  // namespace
+// After the borders from `start` to `end` were made or moved: a line
+// separator beside one of them becomes a line break, and the pieces left
+// empty go.
+void Settle(QTextDocument* document, BorderMarks& marks, int start, int end) {
+  // A break moves no position after it: a paragraph border goes in, the
+  // separator goes. The piece it leaves empty may lie just past `end`.
+  std::vector<int> separators;
+  for (QTextBlock block = document->findBlock(start); block.isValid() && block.position() <= end;
+       block = block.next())
+    SeparatorsAtBorders(block, separators);
+  for (const int at : separators) {
+    marks.BreakAt(at);
+    end = std::max(end, at + 1);
+  }
+  // Pieces left empty, from the last: a join moves what follows it.
+  std::vector<int> empty;
+  for (QTextBlock block = document->findBlock(start); block.isValid() && block.position() <= end;
+       block = block.next())
+    if (EmptyPiece(block)) empty.push_back(block.position());
+  for (auto at = empty.rbegin(); at != empty.rend(); ++at)
+    if (const QTextBlock block = document->findBlock(*at); EmptyPiece(block)) marks.Join(block);
+}
 
+}  // namespace
 
 QString JoinedText(const QTextDocument* document, int start, int end) {
   QString text;
@@ -140,16 +194,13 @@ void MendAfterEdit(QTextDocument* document, int start, int end, bool madeBreaks,
   }
   const QTextBlock after = last.next();
   marks.Set(last, kGoesOnAfter, after.isValid() && ContinuesLine(after));
+  // The paragraphs touched, whose cuts may fall anywhere in them.
+  const int from = first.position();
+  const int to = last.position() + last.length() - 1;
   // From the end: a cut moves the positions of what follows it.
   int cuts = 0;
   for (auto block = tooLong.rbegin(); block != tooLong.rend(); ++block) cuts += marks.Cut(*block);
-  // Pieces the edit emptied, from the last: a join moves what follows it.
-  std::vector<int> empty;
-  for (QTextBlock block = document->findBlock(start); block.isValid() && block.position() <= end + cuts;
-       block = block.next())
-    if (EmptyPiece(block)) empty.push_back(block.position());
-  for (auto at = empty.rbegin(); at != empty.rend(); ++at)
-    if (const QTextBlock block = document->findBlock(*at); EmptyPiece(block)) marks.Join(block);
+  Settle(document, marks, from, to + cuts);
 }
 
 void ReplaceSelection(QTextCursor& cursor, const QString& text) {
@@ -164,7 +215,11 @@ void CutLongParagraphs(QTextDocument* document) {
   for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
     if (block.length() - 1 > kLongestParagraph) tooLong.push_back(block);
   BorderMarks marks(document, false);
-  for (auto block = tooLong.rbegin(); block != tooLong.rend(); ++block) marks.Cut(*block);
+  for (auto block = tooLong.rbegin(); block != tooLong.rend(); ++block) {
+    const int start = block->position();
+    const int end = start + block->length() - 1;
+    Settle(document, marks, start, end + marks.Cut(*block));
+  }
 }
 
 void MakeLineBreak(QTextDocument* document, const QTextBlock& block) {

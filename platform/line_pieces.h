@@ -32,8 +32,10 @@ QString JoinedText(const QTextDocument* document, int start, int end);
 // (an edit that joins paragraphs may leave the format of either on the
 // result), the paragraph borders inside are line breaks when the edit made
 // them (`madeBreaks`: inserted text) and stay as they are otherwise,
-// paragraphs that grew too long are cut into pieces, and a piece the edit
-// emptied goes into its neighbour, so that no row shows a border alone.
+// paragraphs that grew too long are cut into pieces, a line separator
+// (Shift+Enter) beside a piece border becomes a line break in its place,
+// and a piece the edit emptied goes into its neighbour, so that no row
+// shows a border alone.
 // The changes join the undo step before them (`joinPrevious`), or go with
 // an edit block the caller has open.
 void MendAfterEdit(QTextDocument* document, int start, int end, bool madeBreaks, bool joinPrevious);
@@ -46,8 +48,9 @@ void MendAfterEdit(QTextDocument* document, int start, int end, bool madeBreaks,
 // take that piece border for one of the text's line breaks.
 void ReplaceSelection(QTextCursor& cursor, const QString& text);
 
-// Cuts every paragraph of a document into pieces where it is too long; for a
-// document being built (no undo steps).
+// Cuts every paragraph of a document into pieces where it is too long, a
+// line separator beside a cut becoming a line break; for a document being
+// built (no undo steps).
 void CutLongParagraphs(QTextDocument* document);
 
 // Makes the piece border at the start of `block` a line break (an undo step

@@ -1,9 +1,11 @@
 #include "platform/piece_rows.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <cmath>
 
 #include "platform/line_pieces.h"
 
@@ -13,6 +15,22 @@ namespace {
 
 QTextCursor::MoveMode Keeping(const QTextCursor& cursor) {
   return cursor.hasSelection() ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+}
+
+// The top of the row the caret is shown on, in the document.
+qreal RowTop(const QTextCursor& cursor) {
+  const QTextBlock block = cursor.block();
+  const QTextLine row = block.layout()->lineForTextPosition(cursor.positionInBlock());
+  return cursor.document()->documentLayout()->blockBoundingRect(block).top() + (row.isValid() ? row.y() : 0);
+}
+
+// Up or Down by one row, as the keys take it; false where the caret stays
+// where it was in the text.
+bool StepRow(QTextCursor& cursor, bool down, QTextCursor::MoveMode mode) {
+  const int before = cursor.position();
+  cursor.movePosition(down ? QTextCursor::Down : QTextCursor::Up, mode);
+  if (AtPieceEnd(cursor)) OffPieceEnd(cursor, false);
+  return cursor.position() != before;
 }
 
 }  // namespace
@@ -49,6 +67,22 @@ void OffPieceEnd(QTextCursor& cursor, bool endKey) {
   if (x >= row.x() + row.naturalTextWidth()) cursor.movePosition(QTextCursor::PreviousCharacter, Keeping(cursor));
   else ToNextRow(cursor);
   cursor.setVerticalMovementX(x);
+}
+
+bool MovePage(QTextCursor& cursor, bool down, bool select, int pageHeight) {
+  const QTextCursor::MoveMode mode = select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+  if (AtPieceEnd(cursor)) ToNextRow(cursor);
+  qreal lastTop = RowTop(cursor);
+  qreal distance = 0;
+  bool moved = false;
+  do {
+    const qreal top = RowTop(cursor);
+    distance += std::abs(top - lastTop);
+    lastTop = top;
+    moved = StepRow(cursor, down, mode);
+  } while (moved && distance < pageHeight);
+  if (moved) StepRow(cursor, !down, mode);
+  return moved;
 }
 
 }  // namespace platform

@@ -34,4 +34,14 @@ void ToNextRow(QTextCursor& cursor);
 // pixel).
 void OffPieceEnd(QTextCursor& cursor, bool endKey);
 
+// PageUp (`down` false) or PageDown, with Shift (`select`) or not, as the
+// text control moves by a page, but with each row's step taken as Up or
+// Down takes it, off a piece's end: the caret goes a row at a time until
+// it is `pageHeight` from where it was or stops moving (at the first or
+// last row, or where a step lands at the end of the row it came from,
+// which is the start of the next), then a row back if it moved at the last
+// step. Returns whether it went that whole page, which the view then
+// scrolls by.
+bool MovePage(QTextCursor& cursor, bool down, bool select, int pageHeight);
+
 }  // namespace platform

@@ -26,6 +26,7 @@
 #include "app/ui/resources.h"
 #include "platform/close_requests.h"
 #include "platform/programs.h"
+#include "platform/window_room.h"
 
 namespace quillet::ui {
 
@@ -297,6 +298,7 @@ void Frmain::Tbar_ButtonClick(const QString& key) {
 void Frmain::MenuExit_Click() { close(); }
 
 void Frmain::MenuAbout_Click() {
+  if (!platform::WindowMayOpen()) return;
   FrmAbout about;
   about.Load();
   platform::Dialogs().RunModal(about);

@@ -6,6 +6,7 @@
 #include "app/ui/mod_parameter.h"
 #include "app/ui/resources.h"
 #include "platform/forms.h"
+#include "platform/window_room.h"
 
 namespace quillet::ui {
 
@@ -43,6 +44,11 @@ void Frmface::Timer1_Timer() {
   ++ticks;
   if (ticks != 10) return;
   Timer1.stop();
+  // Without the room for it, the program ends here, with the message.
+  if (!platform::WindowMayOpen()) {
+    close();
+    return;
+  }
   loadedMain = new Frmain;
   loadedMain->Load();
   loadedMain->show();

@@ -4,6 +4,7 @@
 
 #include "app/ui/resources.h"
 #include "platform/forms.h"
+#include "platform/window_room.h"
 
 namespace quillet::ui {
 
@@ -54,6 +55,7 @@ FrmHelp* HelpWindow() { return Instance().data(); }
 void ShowHelpWindow() {
   QPointer<FrmHelp>& window = Instance();
   if (!window) {
+    if (!platform::WindowMayOpen()) return;
     window = new FrmHelp;
     window->Load();
   }

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/file_locks.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -284,6 +286,34 @@ TEST(ConvertTool, OutputThatIsTheInputIsRefusedUnlessReplaced) {
   }
 }
 
+// Files beside the output that only look like a run's temporaries are the
+// user's or another program's, and stay: names a user gives a copy, a
+// safe save's mkstemp temporary that its program is about to put in place,
+// also where they have stood unchanged for long. The document the run
+// placed is then free for another process to lock, as a word processor
+// opening it for editing does (the run's lock ended with it).
+TEST(ConvertTool, FilesThatOnlyLookLikeItsTemporariesStay) {
+  const TestFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  Write(dir / "in.txt", "begin\n\xE4\xB8\xAD\xE6\x96\x87\nend\n");
+  Write(dir / "out.rtf", "earlier file");
+  const std::set<std::string> alike = {".out.rtf.20261218.tmp", ".out.rtf.backup01.tmp", ".out.rtf.aaaaaaaa.tmp",
+                                       ".out.rtf.k3j2h1xq.tmp"};
+  for (const std::string& name : alike) {
+    Write(dir / name.c_str(), "the user's");
+    const timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 24 * 60 * 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / name.c_str()).c_str(), old, 0), 0);
+  }
+  const std::string convert = "cd '" + dir.path().string() + "' && " + QUILLET_BINARY_DIR + "/quillet-convert --option 1 ";
+  EXPECT_EQ(Shell(convert + "in.txt out.rtf 2>&1; echo $?"), "0\n");
+  std::set<std::string> expected = alike;
+  expected.insert({"in.txt", "out.rtf"});
+  EXPECT_EQ(dir.Entries(), expected);
+  for (const std::string& name : alike) EXPECT_EQ(Bytes(dir / name.c_str()), "the user's") << name;
+  EXPECT_NE(Bytes(dir / "out.rtf"), "earlier file");
+  EXPECT_EQ(quillet::testing::LockRefusal(dir / "out.rtf"), "");
+}
+
 // A failed sync before the new file takes the path's place fails the run
 // and keeps the earlier file; one after (the folder's sync, the removal of
 // the earlier file) fails it too, saying what is in place and what was left.
@@ -536,15 +566,17 @@ TEST_F(ConvertInNamespaces, OwnStreamInAPidNamespaceIsWrittenWhereItStands) {
 }
 
 // Without /proc the temporary file is named from the start, and a run
-// killed outright (SIGKILL, as the out-of-memory killer kills) leaves it as
-// a hidden part, whenever the kill comes: while the document is written,
-// at the exchange, or after it, when the hidden name holds the earlier
-// file. The next run to the same path removes it: the output alone is
-// left beside the input. strace holds the run at each moment until it is
-// killed: at a write-back of the part (after 8 MiB of document), at the
-// exchange (renameat2), at the removal of the earlier file (unlinkat). In a
-// mount namespace of its own with tmpfs over /proc.
-TEST_F(ConvertInNamespaces, PartOfAKilledRunWithoutProcGoesWithTheNextRun) {
+// killed outright (SIGKILL, as the out-of-memory killer kills) leaves it
+// under its hidden name, whenever the kill comes: while the document is
+// written, at the exchange, or after it, when the hidden name holds the
+// earlier file. A later run to the same path leaves it while it is fresh,
+// and removes it once it has stood unchanged for long (its time moved back
+// here): the output alone is then left beside the input. strace holds the
+// run at each moment until it is killed: at a write-back of the temporary
+// (after 8 MiB of document), at the exchange (renameat2), at the removal of
+// the earlier file (unlinkat). In a mount namespace of its own with tmpfs
+// over /proc.
+TEST_F(ConvertInNamespaces, TemporaryOfAKilledRunWithoutProcGoesWithALaterRun) {
   if (RunShell("strace -f -o /dev/null true").status != 0) GTEST_SKIP() << "strace cannot trace here";
   std::string text;
   for (int i = 0; i < 300000; ++i) text += "\xE4\xB8\xAD\xE6\x96\x87\n";  // 中文, 10 MB of document
@@ -556,17 +588,56 @@ TEST_F(ConvertInNamespaces, PartOfAKilledRunWithoutProcGoesWithTheNextRun) {
   // which would wait out the hold), and says what is left.
   Write(dir_ / "kill.sh",
         "call=$1; " + noProc + "strace -f -o trace.txt -e trace=$call -e inject=$call:delay_enter=60000000 "
-        "sh -c 'echo \\$\\$ > run.pid; exec " + run + "'\" &\n"
+        "sh -c 'echo \\$\\$ > run.pid; exec " + run + "'\" 2>/dev/null &\n"
         "i=0; until grep -q \"$call(\" trace.txt 2>/dev/null || [ $i -ge 3000 ]; do sleep 0.01; i=$((i+1)); done\n"
         "[ $i -lt 3000 ] && kill -9 \"$(cat run.pid)\"; kill -9 $!; wait; rm -f trace.txt run.pid; ls -A\n");
   for (const char* call : {"sync_file_range", "renameat2", "unlinkat"}) {
     SCOPED_TRACE(call);
     Write(dir_ / "out.rtf", "earlier file");
     const Outcome killed = InFolder(std::string("sh kill.sh ") + call);
-    EXPECT_NE(killed.output.find(".out.rtf."), std::string::npos) << "no part left: " << killed.output;
-    const Outcome next = InFolder(noProc + run + "\"; echo $?; ls -A");
+    EXPECT_NE(killed.output.find(".out.rtf."), std::string::npos) << "no temporary left: " << killed.output;
+    const Outcome fresh = InFolder(noProc + run + "\"; echo $?; ls -A");
+    EXPECT_EQ(fresh.output, "0\n" + killed.output);
+    const Outcome next =
+        InFolder("touch -d '11 minutes ago' .out.rtf.*.tmp && " + noProc + run + "\"; echo $?; ls -A");
     EXPECT_EQ(next.output, "0\nbig.rtf\nbig.txt\nin.txt\nkill.sh\nout.rtf\nquillet-convert\nref.rtf\n");
     EXPECT_TRUE(Bytes(dir_ / "out.rtf") == Bytes(dir_ / "big.rtf"));
+  }
+}
+
+// As root, an input that another user's link in a shared sticky folder
+// leads to is not read, whether the link stands at the input's name or is
+// a folder on its way (nobody's S/in.txt -> /root-only/secret.txt, or
+// S/d -> /root-only with S/d/secret.txt): the run fails, status 1, and
+// nothing is written, where it would hand the file only root may read to
+// nobody. The same file through root's own link in S, or as the standard
+// input, is converted. In a mount namespace of its own with tmpfs over
+// /mnt, the links made as nobody.
+TEST_F(ConvertInNamespaces, InputThroughAnotherUsersLinkInASharedFolderIsRefused) {
+  if (RunShell(asNobody_ + "true").status != 0) GTEST_SKIP() << "no other user (needs root)";
+  const std::string refused =
+      "路径上有其他用户放在设了粘滞位、所有用户都可写入的文件夹（如 /tmp）里的符号链接，为安全起见，不经由它读取。";
+  const struct {
+    const char* input;
+    std::string said;  // after "quillet-convert: cannot read "; empty: converted
+  } cases[] = {
+      {"/mnt/S/in.txt", "/mnt/S/in.txt: " + refused},
+      {"/mnt/S/d/secret.txt", "/mnt/S/d/secret.txt: " + refused},
+      {"/mnt/S/mine.txt", ""},
+      {"/dev/stdin < /mnt/root-only/secret.txt", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::filesystem::remove(dir_ / "got.rtf");
+    const Outcome outcome = InFolder(
+        "unshare -m sh -c \"mount -t tmpfs none /mnt && mkdir -m 1777 /mnt/S && mkdir -m 700 /mnt/root-only && "
+        "cp in.txt /mnt/root-only/secret.txt && " + asNobody_ + "ln -s /mnt/root-only/secret.txt /mnt/S/in.txt && " +
+        asNobody_ + "ln -s /mnt/root-only /mnt/S/d && ln -s /mnt/root-only/secret.txt /mnt/S/mine.txt && "
+        "{ ./quillet-convert --option 1 --utf8 " + c.input + " /mnt/S/out.rtf 2>err.txt; echo \\$?; } && "
+        "ls -A /mnt/S && if [ -e /mnt/S/out.rtf ]; then cat /mnt/S/out.rtf > got.rtf; fi\"");
+    EXPECT_EQ(outcome.output, c.said.empty() ? "0\nd\nin.txt\nmine.txt\nout.rtf\n" : "1\nd\nin.txt\nmine.txt\n");
+    EXPECT_EQ(Bytes(dir_ / "err.txt"), c.said.empty() ? "" : "quillet-convert: cannot read " + c.said + "\n");
+    EXPECT_TRUE(Bytes(dir_ / "got.rtf") == (c.said.empty() ? document_ : ""));
   }
 }
 

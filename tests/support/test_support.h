@@ -50,6 +50,10 @@ ShellOutcome RunShell(const std::string& command);
 // The bytes of a file; empty when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& path);
 
+// Binds a socket at the path, which stays there once the socket is closed;
+// false where it cannot.
+bool MakeSocket(const std::filesystem::path& path);
+
 // Number of positions first..last (inclusive) of the table that hold a row.
 int CountSetRows(int first, int last);
 

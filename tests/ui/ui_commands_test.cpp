@@ -36,6 +36,7 @@
 #include "platform/forms.h"
 #include "platform/programs.h"
 #include "platform/test_seams.h"
+#include "tests/support/file_locks.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -679,6 +680,32 @@ TEST_F(Commands, ResultChangedByAnotherProgramIsNotUsed) {
     }
     QFile::remove(InFolder("saved.rtf"));
     w->close();
+  }
+}
+
+// pyoutput.rtf and a save-as file are the user's to open and edit while the
+// window keeps the result: another program (a word processor opening the
+// document for editing) may lock them, for writing and for reading, while
+// the message box of the replace command is open and after it, whether the
+// file was new or replaced an earlier one.
+TEST_F(Commands, WrittenFilesAreNotLockedWhileTheResultIsKept) {
+  Frmain* w = OpenMainWindow();
+  OpenFile(w, "begin字end");
+  const QString output = InFolder("pyoutput.rtf"), saved = InFolder("saved.rtf");
+  auto refusal = [](const QString& path) { return LockRefusal(QFile::encodeName(path).toStdString()); };
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "replacing the files" : "new files");
+    std::string whileShown = "no message";
+    dialogs.onMessage = [&](const ShownMessage&) { whileShown = refusal(output); };
+    w->MenuVell_Click();
+    dialogs.onMessage = nullptr;
+    EXPECT_EQ(whileShown, "");
+    EXPECT_EQ(refusal(output), "");
+    dialogs.saveAnswers.push_back(saved);
+    w->MenuSave_Click();
+    EXPECT_EQ(refusal(saved), "");
+    EXPECT_EQ(refusal(output), "");
+    EXPECT_EQ(w->OutText.Text(), Convert(LoadedTable(), U("begin字end"), OutputOption::PinyinFont));
   }
 }
 

@@ -54,12 +54,13 @@ void PressStandardKey(QWidget* box, QKeySequence::StandardKey key) {
   PressKey(box, combination.key(), combination.keyboardModifiers());
 }
 
-// The user's text with LF line breaks, as the model holds it.
+// The user's text with LF line breaks, as the model holds it: a line
+// separator (Shift+Enter) reads as one too.
 std::u16string Lf(const std::u16string& text) {
   std::u16string lf;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
-    lf += text[i] == u'\r' ? u'\n' : text[i];
+    lf += text[i] == u'\r' || text[i] == u'\u2028' ? u'\n' : text[i];
   }
   return lf;
 }
@@ -92,9 +93,9 @@ bool IsPair(const std::u16string& text, std::size_t at) {
 }
 
 // What the editor holds against the model: its text, select-all and copy, no
-// paragraph too long, no empty piece (a row that is no line of the text), no
-// surrogate pair cut by a piece border. Empty when all is well. The caret
-// and selection are kept.
+// paragraph too long, no empty piece and no line separator beside a piece
+// border (a row that is no line of the text), no surrogate pair cut by a
+// piece border. Empty when all is well. The caret and selection are kept.
 std::string Check(platform::RichTextBox& box, const std::u16string& model) {
   std::string wrong = Difference(Lf(box.Text()), model);
   if (!wrong.empty()) return "Text(): " + wrong;
@@ -105,6 +106,9 @@ std::string Check(platform::RichTextBox& box, const std::u16string& model) {
     if (b.length() == 1 && (platform::ContinuesLine(b) || borderAfter))
       return "an empty piece at " + std::to_string(b.position());
     const QString text = b.text();
+    if ((platform::ContinuesLine(b) && text.startsWith(QChar::LineSeparator)) ||
+        (borderAfter && text.endsWith(QChar::LineSeparator)))
+      return "a line separator beside a piece border in the paragraph at " + std::to_string(b.position());
     const QString before = b.previous().isValid() ? b.previous().text() : QString();
     if (!text.isEmpty() && text.front().isLowSurrogate() && !before.isEmpty() && before.back().isHighSurrogate())
       return "a surrogate pair cut at " + std::to_string(b.position());
@@ -401,9 +405,10 @@ class Session {
   }
 
   // The text a session starts from: lines long enough for several pieces
-  // (some with a surrogate pair where their first cut falls), lines that
-  // two joined would be too long, full paragraphs (as long as a paragraph
-  // can be without pieces) and short lines.
+  // (some with a surrogate pair where their first cut falls, some with a
+  // line separator there, just before it or just after), lines that two
+  // joined would be too long, full paragraphs (as long as a paragraph can be
+  // without pieces) and short lines.
   std::u16string FirstText() {
     std::u16string text;
     const int lines = 2 + Below(4);
@@ -411,7 +416,14 @@ class Session {
       if (line > 0) text += u'\n';
       const int kind = line == 1 ? 0 : Below(4);
       if (kind == 0) {
-        std::u16string longLine = Chance(50) ? RandomText(2047) + u"\U00020000" : u"";
+        std::u16string longLine;
+        const int atCut = Below(4);
+        if (atCut == 1) longLine = RandomText(2047) + u"\U00020000";
+        if (atCut >= 2) {
+          longLine = RandomText(platform::kPieceUnits - 8);
+          longLine.resize(platform::kPieceUnits - 2 + static_cast<std::size_t>(Below(3)), u'a');
+          longLine += u'\u2028';
+        }
         longLine += RandomText(4097 + Below(8000) - static_cast<int>(longLine.size()));
         text += longLine;
       } else if (kind == 3) {
@@ -426,9 +438,9 @@ class Session {
   }
 
   void Start(const std::u16string& text) {
-    model_ = text;
-    loaded_ = text;
-    had_ = {Hash(text)};
+    model_ = Lf(text);
+    loaded_ = model_;
+    had_ = {Hash(model_)};
   }
 
   // One random step; returns what it did, for the failure message.
@@ -566,7 +578,10 @@ class Session {
   std::string RandomEdit(int choice) {
     Select();
     if (choice < 30) return Type();
-    if (choice < 36) return Edit("Enter", [&] { PressKey(&box_, Qt::Key_Return); }, u"\n");
+    if (choice < 36) {
+      if (Chance(30)) return LineSeparatorAtBorder();
+      return Edit("Enter", [&] { PressKey(&box_, Qt::Key_Return); }, u"\n");
+    }
     if (choice < 44) return Backspace();
     if (choice < 52) return Delete();
     if (choice < 60) return Paste();
@@ -591,19 +606,28 @@ class Session {
     return described;
   }
 
-  // Up, Down, Home and End, with Shift or not, from the caret or a place
-  // beside a border, most often Down and Shift+End row after row: each key
-  // takes the caret where a plain edit's takes it among the rows shown.
+  // Up, Down, PageUp, PageDown, Home and End, with Shift or not, from the
+  // caret or a place beside a border, most often Down and Shift+End row
+  // after row: each key takes the caret where a plain edit's takes it among
+  // the rows shown, and no row shows what the text does not have.
   std::string WalkRows() {
+    // The selection set again, if kept: the x that moves up and down keep
+    // from the caret keys before is not the model's.
+    QTextCursor cursor = box_.textCursor();
+    const int anchor = cursor.anchor();
+    const int position = cursor.position();
     if (Chance(50)) {
-      QTextCursor cursor = box_.textCursor();
       cursor.setPosition(Position());
-      box_.setTextCursor(cursor);
+    } else {
+      cursor.setPosition(anchor);
+      cursor.setPosition(position, QTextCursor::KeepAnchor);
     }
+    box_.setTextCursor(cursor);
     static const std::pair<int, bool> keys[] = {
-        {Qt::Key_Down, false}, {Qt::Key_Down, false}, {Qt::Key_Down, false}, {Qt::Key_End, true},
-        {Qt::Key_End, true},   {Qt::Key_Up, false},   {Qt::Key_End, false},  {Qt::Key_Home, false},
-        {Qt::Key_Home, true},  {Qt::Key_Down, true},  {Qt::Key_Up, true}};
+        {Qt::Key_Down, false},   {Qt::Key_Down, false},   {Qt::Key_Down, false},     {Qt::Key_End, true},
+        {Qt::Key_End, true},     {Qt::Key_Up, false},     {Qt::Key_End, false},      {Qt::Key_Home, false},
+        {Qt::Key_Home, true},    {Qt::Key_Down, true},    {Qt::Key_Up, true},        {Qt::Key_PageDown, false},
+        {Qt::Key_PageUp, false}, {Qt::Key_PageDown, true}, {Qt::Key_PageUp, true}};
     std::vector<std::pair<int, bool>> walk;
     for (int n = 1 + Below(16); n > 0; --n) walk.push_back(keys[Below(static_cast<int>(std::size(keys)))]);
     const std::string described = Described("a walk of " + std::to_string(walk.size()) + " row keys");
@@ -651,10 +675,17 @@ class Session {
     return rest + 1 + Below(4);
   }
 
-  // The model's text without pieces, selected as the box is in the user's
-  // terms: what a plain edit holds.
+  // The model's text without pieces, with a line separator where the box
+  // has one (a word key moves over it as over no paragraph border),
+  // selected as the box is in the user's terms: what a plain edit holds.
   QTextCursor Plain() {
-    plain_.setPlainText(QString::fromStdU16String(model_));
+    std::u16string shown = model_;
+    for (QTextBlock b = box_.document()->begin(); b.isValid(); b = b.next()) {
+      const QString text = b.text();
+      for (int i = 0; i < text.size(); ++i)
+        if (text[i] == QChar::LineSeparator) shown[UserAt(box_.document(), b.position() + i)] = u'\u2028';
+    }
+    plain_.setPlainText(QString::fromStdU16String(shown));
     const QTextCursor cursor = box_.textCursor();
     QTextCursor plain(&plain_);
     plain.setPosition(static_cast<int>(UserAt(box_.document(), cursor.anchor())));
@@ -693,7 +724,7 @@ class Session {
     if (key.removes) {
       if (!plain.hasSelection()) plain.movePosition(key.op, QTextCursor::KeepAnchor);
       plain.removeSelectedText();
-      model_ = plain_.toPlainText().toStdU16String();
+      model_ = Lf(plain_.toPlainText().toStdU16String());
     } else {
       const bool select = key.key.keyboardModifiers() & Qt::ShiftModifier;
       plain.movePosition(key.op, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
@@ -720,6 +751,24 @@ class Session {
     if (plain.block().length() > 1) plain.select(QTextCursor::WordUnderCursor);
     SameSelection(plain);
     return described;
+  }
+
+  // Shift+Enter at a piece border (from either side), or a character before
+  // or after it, most often without a selection: a line break of the
+  // user's text, as a line separator reads.
+  std::string LineSeparatorAtBorder() {
+    std::vector<int> borders;
+    for (QTextBlock b = box_.document()->begin().next(); b.isValid(); b = b.next())
+      if (platform::ContinuesLine(b)) borders.push_back(b.position());
+    if (!borders.empty()) {
+      const int end = box_.document()->characterCount() - 1;
+      int at = std::clamp(borders[Below(static_cast<int>(borders.size()))] - 2 + Below(4), 0, end);
+      if (at > 0 && box_.document()->characterAt(at).isLowSurrogate()) --at;
+      QTextCursor cursor = box_.textCursor();
+      cursor.setPosition(at, Chance(80) ? QTextCursor::MoveAnchor : QTextCursor::KeepAnchor);
+      box_.setTextCursor(cursor);
+    }
+    return Edit("Shift+Enter", [&] { PressKey(&box_, Qt::Key_Return, Qt::ShiftModifier); }, u"\n");
   }
 
   std::string Backspace() { return Remove(true); }

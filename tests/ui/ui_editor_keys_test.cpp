@@ -7,6 +7,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -88,7 +89,7 @@ TEST_F(EditorKeys, CaretKeysMoveByRowsAsAPlainEditDoes) {
 // enough for six pieces, between two short lines; in the editor, cuts leave
 // the second piece one short row (the row a plain edit would go on from)
 // and the fourth a few rows, the last short.
-TEST_F(EditorKeys, UpDownHomeAndEndWalkTheRowsAsAPlainEditDoes) {
+TEST_F(EditorKeys, RowKeysWalkTheRowsAsAPlainEditDoes) {
   std::mt19937 random(42);
   const std::u16string parts[] = {u"中", u"文", u"银", u"行", u"，", u"word ", u" ", u"\U00020000"};
   std::u16string line;
@@ -135,8 +136,8 @@ TEST_F(EditorKeys, UpDownHomeAndEndWalkTheRowsAsAPlainEditDoes) {
       CaretAt(*edit, at);
       std::vector<std::pair<int, bool>> keys;
       for (int i = 0; i < 12; ++i) {
-        const int key[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End};
-        keys.emplace_back(key[random() % 4], random() % 2 == 0);
+        const int key[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown};
+        keys.emplace_back(key[random() % std::size(key)], random() % 2 == 0);
       }
       const std::string wrong = WalkRows(*edit, keys);
       EXPECT_EQ(wrong, "") << name << ", walk " << walk;
@@ -417,6 +418,150 @@ TEST_F(EditorKeys, AnEmptiedPieceLeavesNoRowBehind) {
     while (box.document()->isUndoAvailable()) PressKey(&box, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(box.Text(), WithCrLfLineBreaks(text)) << c.name << ", undone";
     EXPECT_EQ(box.document()->blockCount(), blocks) << c.name << ", undone";
+  }
+}
+
+// A line separator (Shift+Enter, or one in an opened file) at a piece's end
+// or start is a line break of the user's text like any other: the editor
+// shows the rows a plain edit holding the text shows, none more, and every
+// row key takes the caret where the plain edit's takes it. Both lay out a
+// fixed number of characters a row, one that the piece borders left in the
+// second line fall at, so that their rows are the same row for row.
+TEST_F(EditorKeys, RowKeysPassALineSeparatorAtAPieceBorder) {
+  const std::u16string han(6000, u'行');
+  const auto joined = [](int first, int second) {
+    return std::u16string(static_cast<std::size_t>(first), u'行') + u"\n" +
+           std::u16string(static_cast<std::size_t>(second), u'行');
+  };
+  const auto shiftEnter = [](platform::RichTextBox& box) { PressKey(&box, Qt::Key_Return, Qt::ShiftModifier); };
+  const struct {
+    const char* name;
+    std::u16string opened;  // the file's text
+    std::function<void(platform::RichTextBox&)> edit;
+    std::u16string text;  // the user's text then, with LF line breaks
+    int caret;            // in the user's text
+    int columns;          // a row's characters
+  } cases[] = {
+      {"Backspace then Shift+Enter at the first piece's end", han,
+       [&](platform::RichTextBox& box) {
+         CaretAt(box, 2048);
+         PressKey(&box, Qt::Key_Backspace);
+         shiftEnter(box);
+       },
+       joined(2047, 3952), 2048, 16},
+      {"a click right of the first piece's last row, then Shift+Enter", han,
+       [&](platform::RichTextBox& box) {
+         CaretAt(box, 2047);  // scrolled into view
+         const QPoint right(box.viewport()->width() - 4, box.cursorRect().center().y());
+         Click(box.viewport(), right);
+         ASSERT_EQ(box.textCursor().position(), 2048);
+         shiftEnter(box);
+       },
+       joined(2048, 3952), 2049, 16},
+      {"Shift+Enter at the second piece's start", han,
+       [&](platform::RichTextBox& box) {
+         CaretAt(box, 2049);
+         shiftEnter(box);
+       },
+       joined(2048, 3952), 2049, 16},
+      {"Shift+Enter over the whole first piece", han,
+       [&](platform::RichTextBox& box) {
+         QTextCursor piece = box.textCursor();
+         piece.setPosition(0);
+         piece.setPosition(2048, QTextCursor::KeepAnchor);
+         box.setTextCursor(piece);
+         shiftEnter(box);
+       },
+       joined(0, 3952), 1, 16},
+      {"a file whose line has U+2028 after 2,047 characters",
+       std::u16string(2047, u'行') + u"\u2028" + std::u16string(3952, u'行'), nullptr, joined(2047, 3952), 0, 16},
+      // The second line's border is 2,047 characters into it.
+      {"a file whose line has U+2028 after 2,048 characters",
+       std::u16string(2048, u'行') + u"\u2028" + std::u16string(3951, u'行'), nullptr, joined(2048, 3951), 0, 23},
+  };
+  using Keys = std::vector<std::pair<int, Qt::KeyboardModifiers>>;
+  const auto times = [](int n, int key, Qt::KeyboardModifiers modifiers = {}) { return Keys(n, {key, modifiers}); };
+  const auto then = [](Keys keys, const Keys& more) {
+    keys.insert(keys.end(), more.begin(), more.end());
+    return keys;
+  };
+  for (const auto& c : cases) {
+    platform::RichTextBox box;
+    QTextEdit plain;
+    for (QTextEdit* edit : {static_cast<QTextEdit*>(&box), &plain}) {
+      edit->resize(400, 300);
+      edit->show();
+    }
+    const QString file = InFolder(QStringLiteral("line.txt"));
+    WriteBytes(file, S(c.opened));
+    ASSERT_EQ(box.LoadFile(file), QString()) << c.name;
+    if (c.edit) c.edit(box);
+    ASSERT_EQ(QString::fromStdU16String(box.Text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+              QString::fromStdU16String(c.text))
+        << c.name;
+    EXPECT_EQ(UserPosition(box, box.textCursor().position()), c.caret) << c.name;
+    plain.setFont(box.font());
+    plain.setPlainText(QString::fromStdU16String(c.text));
+    for (QTextEdit* edit : {static_cast<QTextEdit*>(&box), &plain}) {
+      edit->setLineWrapMode(QTextEdit::FixedColumnWidth);
+      edit->setLineWrapColumnOrWidth(c.columns);
+    }
+    Settle();
+    const PlainRows shown(box.document());
+    const PlainRows plainRows(plain.document());
+    const int secondLine = plainRows.RowOf(static_cast<int>(c.text.find(u'\n')) + 1);
+    ASSERT_EQ(plainRows.RowEnd(secondLine) - plainRows.RowStart(secondLine), c.columns) << c.name;
+    EXPECT_EQ(shown.RowCount(), plainRows.RowCount()) << c.name;
+    for (int row = 0; row < std::min(shown.RowCount(), plainRows.RowCount()); ++row) {
+      if (shown.RowStart(row) == plainRows.RowStart(row) && shown.RowEnd(row) == plainRows.RowEnd(row)) continue;
+      ADD_FAILURE() << c.name << ": row " << row << " holds " << shown.RowStart(row) << ".." << shown.RowEnd(row)
+                    << ", a plain edit's " << plainRows.RowStart(row) << ".." << plainRows.RowEnd(row);
+      break;
+    }
+    // Past every row, a page at least a row at a time.
+    const int n = plainRows.RowCount() + 2;
+    const struct {
+      const char* name;
+      int from;  // in the user's text
+      Keys keys;
+    } walks[] = {
+        {"Down from the line's start", 0, times(n, Qt::Key_Down)},
+        {"Shift+Down from the line's start", 0, times(n, Qt::Key_Down, Qt::ShiftModifier)},
+        {"Down from a row's last character", 31, times(n, Qt::Key_Down)},
+        {"Up and Shift+Up from the end", 6000,
+         then(times(n / 2, Qt::Key_Up), times(n / 2, Qt::Key_Up, Qt::ShiftModifier))},
+        {"PageDown, then PageUp", 0, then(times(n / 8, Qt::Key_PageDown), times(n / 8, Qt::Key_PageUp))},
+        {"Shift+PageDown, then Shift+PageUp", 5,
+         then(times(n / 8, Qt::Key_PageDown, Qt::ShiftModifier), times(n / 8, Qt::Key_PageUp, Qt::ShiftModifier))},
+        {"Home, End and Down about the break", 1990,
+         {{Qt::Key_Down, {}},
+          {Qt::Key_End, {}},
+          {Qt::Key_Down, {}},
+          {Qt::Key_Home, {}},
+          {Qt::Key_End, Qt::ShiftModifier},
+          {Qt::Key_Up, {}},
+          {Qt::Key_Down, Qt::ShiftModifier},
+          {Qt::Key_Down, Qt::ShiftModifier},
+          {Qt::Key_End, {}},
+          {Qt::Key_Home, Qt::ShiftModifier},
+          {Qt::Key_Up, Qt::ShiftModifier}}},
+    };
+    for (const auto& walk : walks) {
+      CaretAt(box, DocumentPosition(box, walk.from));
+      CaretAt(plain, walk.from);
+      for (std::size_t i = 0; i < walk.keys.size(); ++i) {
+        PressKey(&box, walk.keys[i].first, walk.keys[i].second);
+        PressKey(&plain, walk.keys[i].first, walk.keys[i].second);
+        const QTextCursor got = box.textCursor();
+        const QTextCursor wanted = plain.textCursor();
+        const int anchor = UserPosition(box, got.anchor());
+        const int position = UserPosition(box, got.position());
+        if (anchor == wanted.anchor() && position == wanted.position()) continue;
+        ADD_FAILURE() << c.name << ", " << walk.name << ", key " << i + 1 << ": " << anchor << ".." << position
+                      << " where a plain edit has " << wanted.anchor() << ".." << wanted.position();
+        break;
+      }
+    }
   }
 }
 

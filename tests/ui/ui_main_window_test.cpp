@@ -37,6 +37,7 @@
 #include "app/ui/frmain.h"
 #include "app/ui/frmhelp.h"
 #include "platform/forms.h"
+#include "tests/support/other_users.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -207,6 +208,36 @@ TEST_F(MainWindow, OpeningAFifoIsRefusedWithoutWaitingForAWriter) {
   w->MenuOpen_Click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, "文件未能打开：" + fifo + "\n这不是普通文件，不能打开。");
+  EXPECT_EQ(S(w->RTB->Text()), "typed");
+  EXPECT_FALSE(w->MenuVell->isEnabled());
+}
+
+// Opening a text goes through the gate every input goes through: as root,
+// a text that another user's link in a shared sticky folder leads to (here
+// a file only root may read) is not opened; the message says why, and the
+// editor keeps what it held. In a mount namespace of the test's own, the
+// link made by a child process that has become nobody.
+TEST_F(MainWindow, OpeningThroughAnotherUsersLinkInASharedFolderIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making another user's link, and mounts of the test's own, need root";
+  const QString mounted = InFolder("mounted");
+  ASSERT_TRUE(QDir().mkpath(mounted));
+  ASSERT_EQ(::chmod(QFile::encodeName(Folder()).constData(), 0711), 0);  // for nobody to reach it
+  const PrivateMounts mounts(mounted.toStdString());
+  ASSERT_EQ(mounts.Failure(), "");
+  const QString shared = mounted + "/shared", secret = mounted + "/root-only/secret.txt", link = shared + "/in.txt";
+  ASSERT_EQ(::mkdir(QFile::encodeName(shared).constData(), 01777), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  ASSERT_EQ(::mkdir(QFile::encodeName(mounted + "/root-only").constData(), 0700), 0);
+  WriteBytes(secret, "secret");
+  ASSERT_EQ(LinkAs(kNobody, secret.toStdString(), link.toStdString()), "");
+  Frmain* w = OpenMainWindow();
+  w->RTB->setPlainText(QStringLiteral("typed"));
+  dialogs.openAnswers.push_back(link);
+  w->MenuOpen_Click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "文件未能打开：" + link + "\n" +
+                                          "路径上有其他用户放在设了粘滞位、所有用户都可写入的文件夹（如 /tmp）里的"
+                                          "符号链接，为安全起见，不经由它读取。");
   EXPECT_EQ(S(w->RTB->Text()), "typed");
   EXPECT_FALSE(w->MenuVell->isEnabled());
 }

@@ -37,6 +37,7 @@
 #include "platform/forms.h"
 #include "platform/line_pieces.h"
 #include "tests/support/test_support.h"
+#include "tests/ui/ui_room_limits.h"
 #include "tests/ui/ui_test_support.h"
 
 namespace quillet::testing {
@@ -46,45 +47,8 @@ using ui::Frmain;
 
 constexpr std::uint64_t kRoomsMiB[] = {1, 4, 16, 64, 256};
 
-// Before any thread starts: one heap for every thread, and large blocks
-// mapped and unmapped one by one, so that what a child allocates beyond
-// small blocks needs new address space (a thread's heap of its own keeps
-// address space in reserve, which a limit does not hold back).
-const bool kOneHeap = [] {
-  mallopt(M_ARENA_MAX, 1);
-  mallopt(M_MMAP_THRESHOLD, 256 << 10);
-  return true;
-}();
-
-// Sets the soft limit of the address space; the hard limit stays, so that it
-// can be raised again.
-void LimitAddressSpace(rlim_t bytes) {
-  rlimit limit{};
-  ::getrlimit(RLIMIT_AS, &limit);
-  limit.rlim_cur = bytes;
-  ::setrlimit(RLIMIT_AS, &limit);
-}
-
-std::uint64_t AddressSpaceInUse() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
-  }
-  return 0;
-}
-
-// Takes every free block of the heap, under a limit that leaves no room to
-// map more: what earlier tests freed there (tens of MiB after a text of
-// millions of characters) would otherwise be room beyond the limit's.
-void TakeFreeHeap() {
-  LimitAddressSpace(AddressSpaceInUse());
-  for (std::size_t size = std::size_t{64} << 20; size >= 16; size /= 2)
-    while (std::malloc(size) != nullptr) {
-    }
-}
-
-// A child that takes longer than this hangs.
-constexpr unsigned kChildSeconds = 60;
+// Before any thread starts.
+const bool kOneHeap = (UseOneHeap(), true);
 
 // Runs `step` in a child whose address space may grow by `room` bytes, then,
 // with the limit lifted, what `report` says there; or how the child ended
@@ -97,8 +61,7 @@ std::string InChild(std::uint64_t room, const std::function<void()>& step,
   if (child == 0) {
     ::close(out[0]);
     ::alarm(kChildSeconds);
-    TakeFreeHeap();
-    LimitAddressSpace(AddressSpaceInUse() + room);
+    LeaveRoom(room);
     std::string said;
     try {
       step();

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
+#include <initializer_list>
 
 #include "app/core/test_seams.h"
 #include "app/core/text/codepage936.h"
@@ -115,13 +116,25 @@ void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers, const Q
   QCoreApplication::sendEvent(widget, &release);
 }
 
-void DoubleClick(QWidget* widget, const QPoint& point) {
-  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
-                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+namespace {
+
+void SendLeftButton(QWidget* widget, const QPoint& point, std::initializer_list<QEvent::Type> types) {
+  for (const QEvent::Type type : types) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, point, widget->mapToGlobal(point), Qt::LeftButton, held, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &event);
   }
+}
+
+}  // namespace
+
+void Click(QWidget* widget, const QPoint& point) {
+  SendLeftButton(widget, point, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease});
+}
+
+void DoubleClick(QWidget* widget, const QPoint& point) {
+  SendLeftButton(widget, point, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                                 QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease});
 }
 
 }  // namespace quillet::testing

@@ -72,6 +72,9 @@ std::string Cp936(std::string_view utf8);
 // A key pressed and released on a widget, with the text it types.
 void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {});
 
+// A click of the left button at a point of a widget.
+void Click(QWidget* widget, const QPoint& point);
+
 // A double click of the left button at a point of a widget.
 void DoubleClick(QWidget* widget, const QPoint& point);
 

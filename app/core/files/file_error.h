@@ -17,6 +17,7 @@ struct FileError {
     kForeignLink,           // a device, FIFO or stream that another user's link leads to
     kSharedFolderFile,      // another user's file or FIFO in a world-writable folder with the sticky bit
     kSharedFolderLink,      // a link to be followed that another user put in such a folder
+    kSharedFolderInputLink,  // the same, on the way to a file to be read
     kUnreadableAttributes,  // the earlier file cannot be opened for its attributes: `number` says why
     kNoProcStream,          // a stream named by a link's text, with no /proc to open it anew by
     kInputIsOutput,         // the stream, FIFO or device to be written into is the input
@@ -26,6 +27,7 @@ struct FileError {
     kInputChanged,          // the input changed while it was read
     kResultChanged,         // the file a converted document is kept in was changed by another program
     kPlacedUnfinished,      // the new document is in place, but something after that was left undone
+    kTemporaryTaken,        // another program removed the temporary file being written, or put another in its place
   };
 
   FileError() = default;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace quillet {
@@ -51,7 +52,29 @@ std::string FileErrorReason(int errorNumber) {
     case ENOMEM: return "内存不足。";
     case EBADF: return "这个流没有打开。";
     case EPIPE: return "读取输出的一方已经关闭。";
-    default: return std::strerror(errorNumber);
+    // What an opening may meet where a device, a network or FUSE file
+    // system, or an encrypted folder stands.
+    case ENXIO: return "设备不存在或没有连接。";
+    case ENODEV: return "没有这样的设备，或文件系统不支持这样打开。";
+    case EAGAIN: return "文件暂时不能使用，请稍后再试。";
+    case EINTR: return "操作被信号打断了。";
+    case EINVAL:
+    case EOPNOTSUPP: return "文件系统不支持这样的操作。";
+    case EOVERFLOW: return "文件太大，无法处理。";
+    case ENOTCONN: return "文件所在的文件系统已断开（例如挂载它的程序已经退出）。";
+    case ESTALE: return "文件在网络文件系统上已经失效，请重新打开它所在的文件夹。";
+    case ETIMEDOUT: return "等待文件系统回应时超时。";
+    case ENOKEY: return "文件已加密，没有解开它的密钥。";
+    case EUCLEAN: return "文件系统已损坏，需要修复。";
+    case EXDEV: return "文件不在同一个文件系统上。";
+    case EMLINK: return "文件的链接太多。";
+    case ENOTEMPTY: return "文件夹不是空的。";
+    case ENOLCK: return "没有可用的文件锁。";
+    case ENOSYS: return "系统不支持这个操作。";
+    // Any other, in words of its own, framed so that no reason is English
+    // alone.
+    default:
+      return "系统报告了一个错误（错误号 " + std::to_string(errorNumber) + "：" + std::strerror(errorNumber) + "）。";
   }
 }
 
@@ -67,6 +90,8 @@ std::string FileErrorReason(const FileError& error) {
       return "这是其他用户放在设了粘滞位、所有用户都可写入的文件夹（如 /tmp）里的文件或命名管道，为安全起见，不替换也不写入它。";
     case Kind::kSharedFolderLink:
       return "路径上有其他用户放在设了粘滞位、所有用户都可写入的文件夹（如 /tmp）里的符号链接，为安全起见，不经由它写入。";
+    case Kind::kSharedFolderInputLink:
+      return "路径上有其他用户放在设了粘滞位、所有用户都可写入的文件夹（如 /tmp）里的符号链接，为安全起见，不经由它读取。";
     case Kind::kUnreadableAttributes:
       return "读不到先前那个文件的访问权限和扩展属性（" + WithinSentence(FileErrorReason(error.number)) +
              "），替换会使它们丢失，所以没有写入。";
@@ -78,6 +103,7 @@ std::string FileErrorReason(const FileError& error) {
     case Kind::kInputChanged: return "输入文件在转换时被改动了，请再转换一次。";
     case Kind::kResultChanged: return "转换结果文件已被其他程序改动，请再替换一次。";
     case Kind::kPlacedUnfinished: return PlacedUnfinishedReason(error);
+    case Kind::kTemporaryTaken: return "正在写入的临时文件被其他程序删除或换掉了，文档没有保存，请再试一次。";
   }
   return "";
 }

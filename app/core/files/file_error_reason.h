@@ -9,7 +9,7 @@ namespace quillet {
 
 // The reason for an errno value, in Chinese (UTF-8), for the line that follows
 // a failure message and its path. A value without a Chinese text of its own
-// keeps the system's text.
+// gives its number and the system's text within a Chinese sentence.
 std::string FileErrorReason(int errorNumber);
 
 // The words for an error of any kind, as quillet-convert prints them and the

@@ -15,25 +15,32 @@
 #include <utility>
 
 #include "app/core/files/descriptor.h"
-#include "app/core/files/document_part.h"
 #include "app/core/files/kept_attributes.h"
+#include "app/core/files/left_temporaries.h"
 #include "app/core/files/path_walk.h"
 #include "app/core/files/removal_on_signal.h"
+#include "app/core/files/temporary_name.h"
 #include "app/core/test_seams.h"
 
 namespace quillet {
 namespace {
 
-// Attempts at a fresh temporary name before giving up on EEXIST.
+// Attempts at a spare temporary name before giving up on EEXIST.
 constexpr int kNameAttempts = 100;
 
-// Calls `make` with fresh temporary names for the target's folder until it
-// does not fail with EEXIST; the name it succeeded with, or empty (errno set).
+// Calls `make` with the target's temporary names in turn, its slots and
+// then spare ones, until it does not fail with EEXIST; the name it
+// succeeded with, or empty (errno set).
 template <typename Make>
 std::string FreshName(const std::string& targetName, Make&& make) {
+  for (int slot = 0; slot < kTemporarySlots; ++slot) {
+    std::string candidate = TemporaryName(targetName, slot);
+    if (make(candidate)) return candidate;
+    if (errno != EEXIST) return {};
+  }
   std::random_device random;
   for (int attempt = 1;; ++attempt) {
-    const std::string candidate = PartName(targetName, random);
+    std::string candidate = SpareTemporaryName(targetName, random);
     if (make(candidate)) return candidate;
     if (errno != EEXIST || attempt == kNameAttempts) return {};
   }
@@ -56,6 +63,24 @@ FileError WhyNotReplaced(int folder, const std::string& name) {
   if (S_ISLNK(standing.st_mode) && ::fstatat(folder, name.c_str(), &standing, 0) != 0) return {};
   if (S_ISREG(standing.st_mode)) return {};
   return S_ISDIR(standing.st_mode) ? FileError::System(EISDIR) : FileError::Kind::kNotAFile;
+}
+
+// What stands at the folder's name now, not followed (its type bits); 0
+// for nothing.
+mode_t Standing(int folder, const std::string& name) {
+  struct stat standing {};
+  return ::fstatat(folder, name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0 ? standing.st_mode & S_IFMT : 0;
+}
+
+// What came to the folder's name in place of what the walk found there,
+// where opening it failed or opened something else: said as the commit says
+// it of what comes to the path meanwhile. A folder (or a link to one) is a
+// folder, nothing is nothing, and anything else (a socket, a FIFO, a
+// device, a link, a regular file where none was to be replaced) is no
+// regular file to replace.
+FileError WhatCame(int folder, const std::string& name) {
+  if (FileError why = WhyNotReplaced(folder, name)) return why;
+  return Standing(folder, name) == 0 ? FileError::System(ENOENT) : FileError::Kind::kNotAFile;
 }
 
 // How often a write that waits for room looks at whether to give up.
@@ -81,7 +106,7 @@ FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary 
       break;
     case Way::kNewFile:
     case Way::kReplacedFile:
-      RemoveLeftParts(folder_, name_);
+      RemoveLeftTemporaries(folder_, name_);
       CreateTemporary(temporary, way_ == Way::kReplacedFile);
       break;
     case Way::kOwnStream:
@@ -116,9 +141,16 @@ bool FileReplacement::OpenOwnStream(int own, const struct stat* input) {
 // one reads.
 bool FileReplacement::OpenFifoOrDevice(const WalkedPath& walk, NoReader noReader, const struct stat* input) {
   const bool noWait = S_ISFIFO(walk.end.st_mode) && noReader == NoReader::Fail;
-  fd_ = ::openat(walk.endFolder.Get(), walk.endName.c_str(),
-                 O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | (noWait ? O_NONBLOCK : 0));
-  if (fd_ < 0) return errno == ENXIO && noWait ? FailWith(FileError::Kind::kNoReader) : Fail(errno);
+  fd_ = OpenReached(walk, O_WRONLY | (noWait ? O_NONBLOCK : 0));
+  if (fd_ < 0) {
+    // ELOOP: a link came, which the opening does not follow. ENXIO: a FIFO
+    // without a reader, where one still stands; a socket that came cannot
+    // be opened either.
+    const int error = errno;
+    const mode_t now = Standing(walk.endFolder.Get(), walk.endName);
+    if (error == ELOOP || !IsWrittenInPlace(now)) return FailWith(WhatCame(walk.endFolder.Get(), walk.endName));
+    return FailWith(error == ENXIO && noWait && S_ISFIFO(now) ? FileError::Kind::kNoReader : FileError::System(error));
+  }
   if (noWait) {
     const int flags = ::fcntl(fd_, F_GETFL);
     if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) return Fail(errno);
@@ -127,15 +159,23 @@ bool FileReplacement::OpenFifoOrDevice(const WalkedPath& walk, NoReader noReader
   // regular file is never written into in place.
   struct stat opened {};
   if (::fstat(fd_, &opened) != 0) return Fail(errno);
-  if (!IsWrittenInPlace(opened.st_mode)) return Fail(EBUSY);
+  if (!IsWrittenInPlace(opened.st_mode)) return FailWith(FileError::Kind::kNotAFile);
   return !IsInput(input) || FailWith(FileError::Kind::kInputIsOutput);
 }
 
 // Opened anew through the descriptor folder the walk opened: a regular file
 // is emptied first, as a shell's > /dev/stdout empties it.
 bool FileReplacement::ReopenStream(const WalkedPath& walk, const struct stat* input) {
-  fd_ = ::openat(walk.endFolder.Get(), walk.endName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd_ < 0) return Fail(errno);
+  fd_ = OpenReached(walk, O_WRONLY);
+  if (fd_ < 0) {
+    // What the descriptor leads to may have changed since the walk: one
+    // closed is no stream, and a socket cannot be opened anew.
+    const int error = errno;
+    struct stat now {};
+    if (error == ENOENT) return Fail(EBADF);
+    const bool socket = ::fstatat(walk.endFolder.Get(), walk.endName.c_str(), &now, 0) == 0 && S_ISSOCK(now.st_mode);
+    return socket ? FailWith(FileError::Kind::kNotAFile) : Fail(error);
+  }
   if (IsInput(input)) return FailWith(FileError::Kind::kInputIsOutput);
   struct stat opened {};
   if (::fstat(fd_, &opened) != 0) return Fail(errno);
@@ -157,9 +197,11 @@ bool FileReplacement::CreateTemporary(Temporary temporary, bool earlier) {
   // keep: where it cannot be (no descriptor left, a file its user may write
   // but not read), nothing is replaced, rather than a file that silently
   // lost its access list. It is whatever regular file stands there now.
-  Descriptor standing;
+  // Kept open until the commit, which marks it just before the exchange.
+  Descriptor& standing = earlier_;
   if (earlier) {
-    standing = Descriptor(::openat(folder_, name_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    standing = Descriptor(test_seams::openAt(folder_, name_.c_str(), flags));
     struct stat now {};
     // Gone since the path was walked, or a link in its place (O_NOFOLLOW):
     // no earlier file has attributes to lose. The document goes on as a
@@ -167,10 +209,19 @@ bool FileReplacement::CreateTemporary(Temporary temporary, bool earlier) {
     // or put back, as for any file that comes meanwhile.
     if (!standing.IsOpen() && (errno == ENOENT || errno == ELOOP)) {
       earlier = false;
+      standing.Close();
     } else {
-      if (!standing.IsOpen() || ::fstat(standing.Get(), &now) != 0)
-        return FailWith({FileError::Kind::kUnreadableAttributes, errno});
-      if (!S_ISREG(now.st_mode)) return FailWith(FileError::Kind::kNotAFile);
+      // Anything else that came (a socket, which cannot be opened; a
+      // folder, FIFO or device, which can) is said as the commit says it.
+      // ENXIO and ENODEV come of a socket or a device, never of a file.
+      if (!standing.IsOpen()) {
+        const int error = errno;
+        const bool file = error != ENXIO && error != ENODEV && S_ISREG(Standing(folder_, name_));
+        return FailWith(file ? FileError(FileError::Kind::kUnreadableAttributes, error) : WhatCame(folder_, name_));
+      }
+      if (::fstat(standing.Get(), &now) != 0) return FailWith({FileError::Kind::kUnreadableAttributes, errno});
+      if (!S_ISREG(now.st_mode))
+        return FailWith(S_ISDIR(now.st_mode) ? FileError::System(EISDIR) : FileError::Kind::kNotAFile);
     }
   }
   // Made for its owner alone where it is to have an earlier file's owner,
@@ -184,18 +235,29 @@ bool FileReplacement::CreateTemporary(Temporary temporary, bool earlier) {
     // File systems without unnamed files say so in one of these ways.
     if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fail(errno);
     // Held from the start, for the hidden name it takes at the commit.
-    if (fd_ >= 0) (void)HoldPart(folder_, {}, fd_);
+    if (fd_ >= 0) (void)HoldTemporary(folder_, {}, fd_);
   }
   if (fd_ < 0) {
-    // Held as long as the run lives: a later run that finds the part
-    // unlocked knows that its run was killed, and removes it.
+    // Held as long as the run lives, and recorded as it is made, while it
+    // is still its owner's to change: a later run removes it only once it
+    // finds it unlocked, recorded for this very path, and untouched for
+    // long (left_temporaries.h). The earlier file's attributes, given
+    // next, leave the record as it is.
     temporary_ = FreshName(name_, [this, mode](const std::string& candidate) {
       fd_ = ::openat(folder_, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-      if (fd_ >= 0 && !HoldPart(folder_, candidate, fd_)) ::close(std::exchange(fd_, -1));
+      if (fd_ >= 0 && !HoldTemporary(folder_, candidate, fd_)) ::close(std::exchange(fd_, -1));
       return fd_ >= 0;
     });
     if (temporary_.empty()) return Fail(errno);
     ticket_ = RemoveOnSignal(folder_, temporary_.c_str());
+    RecordTemporary(fd_, name_);
+  }
+  // What the temporary name must lead to from now on.
+  if (::fstat(fd_, &made_) != 0) {
+    const int error = errno;
+    if (!temporary_.empty()) (void)::unlinkat(folder_, temporary_.c_str(), 0);  // made a moment ago
+    temporary_.clear();
+    return Fail(error);
   }
   if (earlier) KeepAttributes(standing.Get(), fd_);
   try {
@@ -261,7 +323,7 @@ bool FileReplacement::Commit(int* readBack) {
   int kept = -1;
   if (readBack && (kept = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0)) < 0) return Fail(errno);
   // A copy of the named file's descriptor holds its lock past the close,
-  // until the file has its place (see document_part.h).
+  // until the file has its place (see temporary_name.h).
   Descriptor held;
   if (!temporary_.empty() && !(held = Descriptor(::fcntl(fd_, F_DUPFD_CLOEXEC, 0))).IsOpen()) {
     const int error = errno;
@@ -274,7 +336,10 @@ bool FileReplacement::Commit(int* readBack) {
     if (kept >= 0) ::close(kept);
     return !error_ ? Fail(error) : false;
   }
+  // No longer a temporary: the lock ends here, not with the kept copy.
+  ReleaseTemporary(held.IsOpen() ? held.Get() : fd_);
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  earlier_.Close();
   committed_ = true;
   // And the folder, which now names the new file. A folder that cannot be
   // opened for it, or whose file system syncs folders otherwise, is left as
@@ -305,6 +370,7 @@ bool FileReplacement::PlaceUnnamed() {
   };
   if (link(name_)) return true;
   if (errno != EEXIST) return false;
+  RecordTemporary(fd_, name_);
   temporary_ = FreshName(name_, link);
   if (temporary_.empty()) return false;
   // A kill from here until the earlier file is removed would leave the
@@ -323,11 +389,19 @@ bool FileReplacement::PlaceUnnamed() {
 // The temporary name is removed on a signal until it is gone: before the
 // swap it holds the new file, after it the earlier one, which the commit
 // removes anyway.
+// Another program may have removed the temporary file, or put a file of its
+// own under its name: the name is looked at just before the swap, and the
+// run says so. (Not after it: what stands at the path then may as well be
+// what another program put there once the swap was done.)
 bool FileReplacement::MoveOverTarget() {
+  if (!IsOwnFile(temporary_)) return FailWith(FileError::Kind::kTemporaryTaken);
+  const bool marked = MarkEarlier();
   if (test_seams::exchange(folder_, temporary_.c_str(), name_.c_str()) != 0) {
+    if (marked) ForgetRecord(earlier_.Get());
     // Nothing at the path any more, or a file system that cannot swap.
     if (FileError why = WhyNotReplaced(folder_, name_)) return FailWith(std::move(why));
-    if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) return false;
+    if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0)
+      return errno == ENOENT ? FailWith(FileError::Kind::kTemporaryTaken) : false;
     Forget(std::exchange(ticket_, -1));
     temporary_.clear();
     return true;
@@ -337,10 +411,12 @@ bool FileReplacement::MoveOverTarget() {
     Forget(std::exchange(ticket_, -1));
     if (test_seams::exchange(folder_, temporary_.c_str(), name_.c_str()) != 0)
       temporary_.clear();  // it stays where it is now: never remove it
+    else if (marked)
+      ForgetRecord(earlier_.Get());
     return FailWith(std::move(why));
   }
-  // Now the earlier file: should it stay, the commit says where. Another
-  // run that removes left parts may have removed it first.
+  // Now the earlier file: should it stay, the commit says where, and a
+  // later run removes it. Another program may have removed it first.
   if (::unlinkat(folder_, temporary_.c_str(), 0) != 0 && errno != ENOENT) {
     leftoverError_ = errno;
     std::error_code ignored;
@@ -410,8 +486,29 @@ bool FileReplacement::FailWith(FileError error) {
   return false;
 }
 
+// Marks the earlier file, where it still stands at the path, as a temporary
+// of the target just before it changes places with the new one: a run
+// killed before it is removed then leaves it for a later run to remove, as
+// it leaves its own temporary. Only a file that a later run would remove at
+// all: the caller's own, with one name.
+bool FileReplacement::MarkEarlier() {
+  struct stat earlier {}, standing {};
+  if (!earlier_.IsOpen() || ::fstat(earlier_.Get(), &earlier) != 0 || !MayBeLeftTemporary(earlier) ||
+      ::fstatat(folder_, name_.c_str(), &standing, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(earlier, standing))
+    return false;
+  RecordTemporary(earlier_.Get(), name_);
+  return true;
+}
+
+bool FileReplacement::IsOwnFile(const std::string& name) const {
+  struct stat named {};
+  return ::fstatat(folder_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, made_);
+}
+
+// Only the run's own file: whatever another program put under the name
+// stays.
 void FileReplacement::RemoveTemporary() {
-  if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
+  if (!temporary_.empty() && IsOwnFile(temporary_)) ::unlinkat(folder_, temporary_.c_str(), 0);
   temporary_.clear();
   Forget(std::exchange(ticket_, -1));
 }

@@ -4,7 +4,8 @@
 // with its input and output" says what each case gets. A file that is
 // replaced gets a temporary file in its folder, made so that even a killed
 // run leaves nothing (or, killed outright where the file has a name from the
-// start, a part that the next run to the path removes: document_part.h),
+// start, a temporary that a later run to the path removes:
+// left_temporaries.h),
 // that takes the path's place only once every byte has been written and
 // synced to disk; until then, and after any failure, the earlier file is
 // untouched.
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/files/descriptor.h"
 #include "app/core/files/file_error.h"
 #include "app/core/files/output_decision.h"
 #include "app/core/files/write_back.h"
@@ -67,14 +69,17 @@ class FileReplacement {
   // followed), and the folder synced, so that the new file survives a power
   // loss; should a folder, FIFO, device or socket have come to the path
   // meanwhile, it is put back and the commit fails. A failed sync on the
-  // way fails it too, the earlier file kept. Should the earlier file not be
+  // way fails it too, the earlier file kept, and so does a temporary file
+  // that another program removed or put another file in place of
+  // (kTemporaryTaken). Should the earlier file not be
   // removed, or the folder not synced, once the new file is in its place,
   // the commit fails (false) with an Error() that says what is in place and
   // what was left; Placed() is then true, and `readBack` is given as on
   // success.
   // Call at most once. With `readBack`, it receives a descriptor of the
   // finished file, open for reading, which the caller closes; -1 when the
-  // bytes went into a FIFO or device, which cannot be read back.
+  // bytes went into a FIFO or device, which cannot be read back. It holds
+  // no lock: other programs may lock the document as any file.
   bool Commit(int* readBack = nullptr);
   // Whether the new file stands at the path (or the bytes went into the
   // FIFO or device there), even where the commit then failed.
@@ -104,6 +109,9 @@ class FileReplacement {
   void StopWriteBack();
   bool PlaceUnnamed();
   bool MoveOverTarget();
+  bool MarkEarlier();
+  // Whether the folder's `name` is the temporary file this run made.
+  bool IsOwnFile(const std::string& name) const;
   bool Fail(int errorNumber);
   bool FailWith(FileError error);
   void RemoveTemporary();
@@ -112,7 +120,9 @@ class FileReplacement {
   std::filesystem::path folderPath_;  // the target's folder, as the caller named it
   std::string name_;                  // the target's name in it
   int folder_ = -1;                   // that folder, open
+  Descriptor earlier_;                // the earlier file, open for reading, until the commit
   std::string temporary_;             // the named temporary file in it, while it exists
+  struct stat made_ {};               // the temporary file, as made
   std::filesystem::path leftover_;   // the earlier file, where it could not be removed
   int leftoverError_ = 0;            // and why
   int ticket_ = -1;                  // the temporary name's removal on a signal

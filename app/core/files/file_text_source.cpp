@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app/core/files/file_error_reason.h"
-#include "app/core/files/stream_path.h"
+#include "app/core/files/input_file.h"
 
 namespace quillet {
 
@@ -19,25 +19,19 @@ InputReadError::InputReadError(FileError error)
 FileTextSource::FileTextSource(const std::filesystem::path& path, Encoding encoding,
                                std::size_t blockSize)
     : block_(blockSize, '\0') {
-  // A standard stream the process was started without (/dev/stdin after
-  // <&-) is no text, not an empty one.
-  if (FindStreamPath(path).closed) errno = EBADF;
-  else fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   // The version compared at the end is taken before the first read.
-  const bool known = fd_ >= 0 && ::fstat(fd_, &opened_) == 0;
-  versioned_ = known && S_ISREG(opened_.st_mode);
-  if (known && S_ISDIR(opened_.st_mode)) {
-    errno = EISDIR;
-  } else if (fd_ >= 0 && (encoding != Encoding::kByRule || ChooseByRule())) {
+  InputFile input = OpenInputFile(path);
+  error_ = input.error;
+  opened_ = input.opened;
+  fd_ = input.fd.Release();
+  versioned_ = fd_ >= 0 && S_ISREG(opened_.st_mode);
+  if (fd_ >= 0 && (encoding != Encoding::kByRule || ChooseByRule())) {
     if (encoding == Encoding::kUtf8) encoding_ = TextEncoding::kUtf8;
     if (encoding == Encoding::kCodePage936) encoding_ = TextEncoding::kCodePage936;
     if (encoding_ == TextEncoding::kCodePage936) cp936_ = std::make_unique<Cp936Decoder>();
     return;
   }
-  const int failure = errno;
-  struct stat standing {};
-  const bool socket = failure == ENXIO && ::stat(path.c_str(), &standing) == 0 && S_ISSOCK(standing.st_mode);
-  error_ = socket ? FileError::Kind::kSocketInput : FileError::System(failure);
+  if (!error_) error_ = FileError::System(errno);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   ended_ = true;

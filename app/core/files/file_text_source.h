@@ -45,7 +45,8 @@ class FileTextSource : public TextSource {
   // part of the text.
   enum class Encoding { kByRule, kUtf8, kCodePage936 };
 
-  // Opens the file. A failure (a folder, a missing file, no permission)
+  // Opens the file as every input is opened (OpenInputFile). A failure (a
+  // folder, a missing file, no permission, a link that is not followed)
   // shows in Error(), and the text is then empty.
   FileTextSource(const std::filesystem::path& path, Encoding encoding,
                  std::size_t blockSize = kBlockSize);

@@ -8,13 +8,18 @@
 
 #include <cstring>
 
+#include "app/core/files/temporary_name.h"
+
 namespace quillet {
 namespace {
 
 // The user's own attributes; the system's (the ACL, copied with the
 // permissions), the security modules' (a label the folder gives, a
-// program's capabilities) and root's trusted ones are not the document's.
-int IsUsers(const char* name, struct error_context*) { return std::strncmp(name, "user.", 5) == 0; }
+// program's capabilities) and root's trusted ones are not the document's,
+// nor is the record that a run left on a file as its temporary.
+int IsUsers(const char* name, struct error_context*) {
+  return std::strncmp(name, "user.", 5) == 0 && std::strcmp(name, kTemporaryRecord) != 0;
+}
 
 // Where only the permission bits can be given: as an access control list
 // made from them, so that no entry the folder's default list gave the new

@@ -1,6 +1,7 @@
 // What a file that replaces another keeps of it: owner and group,
 // permissions with their access control list, and the user's extended
-// attributes (user.*), each where the process may give it.
+// attributes (user.*, but for a temporary's record), each where the process
+// may give it.
 #pragma once
 
 namespace quillet {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/core/test_seams.h"
+
 namespace quillet {
 namespace {
 
@@ -113,16 +115,17 @@ class Walk {
     afterName_ = true;
     while (S_ISLNK(at.st_mode) && !OnProc(folder.Get())) {
       std::string target;
-      if (!Link(folder.Get(), at) || !Read(entry.Get(), target)) return Settle();
+      if (!Link(folder.Get(), at) || !Read(entry.Get(), target)) return Unreached(errno);
       names = NamesToFollow(target);
       Named(target, names);
-      if (target.front() == '/' && !Start(true, folder)) return Settle();
-      if (Folders(folder, names) != 0) return Settle();
+      if (target.front() == '/' && !Start(true, folder)) return Unreached(errno);
+      if (const int error = Folders(folder, names); error != 0) return Unreached(error);
       name = names.front();
       entry = Descriptor(::openat(folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
       if (!entry.IsOpen() || ::fstat(entry.Get(), &at) != 0) {
-        if (errno == ENOENT && OnProc(folder.Get())) Closed();
-        return Settle();
+        const int error = errno;
+        if (error == ENOENT && OnProc(folder.Get())) Closed();
+        return Unreached(error);
       }
     }
     walked_.reached = true;
@@ -245,6 +248,12 @@ class Walk {
     walked_.stream.closed = true;
   }
 
+  // The last name's links lead nowhere, for the reason given.
+  void Unreached(int error) {
+    walked_.unreached = error;
+    Settle();
+  }
+
   // Where no proc file system was reached, a descriptor named by a link's
   // text decides.
   void Settle() {
@@ -259,12 +268,21 @@ class Walk {
   std::error_code ignored_;
 };
 
+int SystemOpenAt(int folder, const char* name, int flags) { return ::openat(folder, name, flags); }
+
 }  // namespace
+
+test_seams::OpenAt test_seams::openAt = SystemOpenAt;
 
 WalkedPath WalkPath(const std::filesystem::path& path) {
   WalkedPath walked;
   Walk(walked).Run(path);
   return walked;
+}
+
+int OpenReached(const WalkedPath& walk, int flags) {
+  const int follow = OnProc(walk.endFolder.Get()) ? 0 : O_NOFOLLOW;
+  return test_seams::openAt(walk.endFolder.Get(), walk.endName.c_str(), flags | follow | O_CLOEXEC | O_NOCTTY);
 }
 
 }  // namespace quillet

@@ -30,6 +30,7 @@ struct WalkedPath {
   // Not reached: nothing there, or a link that leads nowhere (to nothing, in
   // a circle, through a folder that cannot be searched).
   bool reached = false;
+  int unreached = 0;  // why not, an errno value, where a link stands at the name
   Descriptor endFolder;
   std::string endName;
   struct stat end {};
@@ -49,5 +50,12 @@ struct WalkedPath {
 };
 
 WalkedPath WalkPath(const std::filesystem::path& path);
+
+// Opens what the walk reached, at its name in the folder the walk opened,
+// with `flags` (and O_CLOEXEC, O_NOCTTY): no second lookup by path. An
+// entry of the proc file system (a process's descriptor) is followed by the
+// system, as the walk leaves it to; elsewhere a link that has come to the
+// name since is not followed (ELOOP). A descriptor, or -1 with errno set.
+int OpenReached(const WalkedPath& walk, int flags);
 
 }  // namespace quillet

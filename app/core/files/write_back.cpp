@@ -1,6 +1,7 @@
 #include "app/core/files/write_back.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +35,7 @@ int SystemSync(int fd, off_t offset, off_t bytes, bool durable) {
 }  // namespace
 
 test_seams::Sync test_seams::sync = SystemSync;
+std::chrono::milliseconds test_seams::touchEvery = kTouchEvery;
 
 WriteBack::WriteBack(int fd) : fd_(fd) {
   try {
@@ -64,12 +66,20 @@ void WriteBack::Stop() {
 
 void WriteBack::Run() {
   std::uint64_t done = 0;
+  auto touchAt = std::chrono::steady_clock::now() + test_seams::touchEvery;
   for (;;) {
     std::uint64_t end = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      more_.wait(lock, [&] { return stop_ || written_ > done; });
+      const bool more = more_.wait_until(lock, touchAt, [&] { return stop_ || written_ > done; });
       if (stop_) return;
+      if (!more) {
+        // Both times: bindfs leaves a file's times as they were when one
+        // of them is to be left as it is.
+        (void)::futimens(fd_, nullptr);
+        touchAt += test_seams::touchEvery;
+        continue;
+      }
       end = written_;
     }
     // Writes the range out and waits for it. After a failure nothing more is

@@ -1,16 +1,23 @@
 // Hands a file's written bytes to the disk on a thread of its own while more
 // are being written, so that the sync before a file takes its place has
-// little left to do, and the writer never waits for the disk meanwhile.
+// little left to do, and the writer never waits for the disk meanwhile. The
+// same thread keeps the file's modification time fresh while its writer
+// lives, also while it waits for more to write, so that no later run takes
+// the temporary for one a killed run left (left_temporaries.h).
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 
 namespace quillet {
+
+// How often the file is touched while nothing else changes it.
+inline constexpr std::chrono::seconds kTouchEvery{60};
 
 class WriteBack {
  public:

@@ -1,5 +1,5 @@
-// A file that cannot be written says why in Chinese; a reason without a
-// Chinese text keeps the system's own.
+// A file that cannot be read or written says why in Chinese, whatever the
+// reason.
 #include "app/core/files/file_error_reason.h"
 
 #include <gtest/gtest.h>
@@ -81,12 +81,15 @@ TEST_F(FileErrorReasonTest, EachErrorHasItsWords) {
       {FileError::System(ENOMEM), "内存不足。"},
       {FileError::System(EBADF), "这个流没有打开。"},
       {FileError::System(EPIPE), "读取输出的一方已经关闭。"},
+      {FileError::System(ENXIO), "设备不存在或没有连接。"},
       {Kind::kNotAFile, "这不是普通文件，不能替换。"},
       {Kind::kForeignLink, "路径上有属于其他用户的符号链接，为安全起见，不经由它写入设备、命名管道或程序的流。"},
       {Kind::kSharedFolderFile,
        "这是其他用户放在设了粘滞位、所有用户都可写入的文件夹（如 /tmp）里的文件或命名管道，为安全起见，不替换也不写入它。"},
       {Kind::kSharedFolderLink,
        "路径上有其他用户放在设了粘滞位、所有用户都可写入的文件夹（如 /tmp）里的符号链接，为安全起见，不经由它写入。"},
+      {Kind::kSharedFolderInputLink,
+       "路径上有其他用户放在设了粘滞位、所有用户都可写入的文件夹（如 /tmp）里的符号链接，为安全起见，不经由它读取。"},
       {{Kind::kUnreadableAttributes, EACCES},
        "读不到先前那个文件的访问权限和扩展属性（没有权限访问该文件或文件夹），替换会使它们丢失，所以没有写入。"},
       {Kind::kNoProcStream, "没有 /proc，无法重新打开这个流来写入。"},
@@ -96,19 +99,32 @@ TEST_F(FileErrorReasonTest, EachErrorHasItsWords) {
       {Kind::kSocketInput, "这是一个套接字，不是文件，不能读取。"},
       {Kind::kInputChanged, "输入文件在转换时被改动了，请再转换一次。"},
       {Kind::kResultChanged, "转换结果文件已被其他程序改动，请再替换一次。"},
-      {FileError::PlacedUnfinished("/d/out.rtf", "/d/.out.rtf.abcdefgh.tmp", EIO, 0),
-       "新文档已在 /d/out.rtf，但先前的文件未能删除，仍在 /d/.out.rtf.abcdefgh.tmp（读写磁盘时出错）。"},
+      {Kind::kTemporaryTaken, "正在写入的临时文件被其他程序删除或换掉了，文档没有保存，请再试一次。"},
+      {FileError::PlacedUnfinished("/d/out.rtf", "/d/.out.rtf.quillet-00.tmp", EIO, 0),
+       "新文档已在 /d/out.rtf，但先前的文件未能删除，仍在 /d/.out.rtf.quillet-00.tmp（读写磁盘时出错）。"},
       {FileError::PlacedUnfinished("/d/out.rtf", "", 0, EIO),
        "新文档已在 /d/out.rtf，但文件夹未能同步到磁盘，断电后新文档可能丢失（读写磁盘时出错）。"},
-      {FileError::PlacedUnfinished("/d/out.rtf", "/d/.out.rtf.abcdefgh.tmp", EACCES, EIO),
-       "新文档已在 /d/out.rtf，但先前的文件未能删除，仍在 /d/.out.rtf.abcdefgh.tmp（没有权限访问该文件或文件夹）；"
+      {FileError::PlacedUnfinished("/d/out.rtf", "/d/.out.rtf.quillet-00.tmp", EACCES, EIO),
+       "新文档已在 /d/out.rtf，但先前的文件未能删除，仍在 /d/.out.rtf.quillet-00.tmp（没有权限访问该文件或文件夹）；"
        "文件夹未能同步到磁盘，断电后新文档可能丢失（读写磁盘时出错）。"},
   };
   for (const auto& c : cases) EXPECT_EQ(FileErrorReason(c.error), c.words) << static_cast<int>(c.error.kind);
 }
 
-TEST_F(FileErrorReasonTest, UnknownReasonKeepsTheSystemText) {
-  EXPECT_EQ(FileErrorReason(EDOM), std::strerror(EDOM));
+// No errno value falls through to the system's words alone: those that a
+// file's opening, writing and syncing may meet have Chinese words of their
+// own, and any other is given with its number and the system's text within
+// a Chinese sentence.
+TEST_F(FileErrorReasonTest, EveryErrnoIsSaidInChinese) {
+  for (const int number : {ENXIO, ENODEV, EAGAIN, EINTR, EINVAL, EOPNOTSUPP, EOVERFLOW, ENOTCONN, ESTALE, ETIMEDOUT,
+                           ENOKEY, EUCLEAN, EXDEV, EMLINK, ENOTEMPTY, ENOLCK, ENOSYS})
+    EXPECT_EQ(FileErrorReason(number).find("错误号"), std::string::npos) << std::strerror(number);
+  EXPECT_EQ(FileErrorReason(EDOM), std::string("系统报告了一个错误（错误号 ") + std::to_string(EDOM) + "：" +
+                                       std::strerror(EDOM) + "）。");
+  for (int number = 1; number < 134; ++number) {
+    const std::string words = FileErrorReason(number);
+    EXPECT_TRUE(!words.empty() && static_cast<unsigned char>(words.front()) >= 0x80) << number << ": " << words;
+  }
 }
 
 }  // namespace

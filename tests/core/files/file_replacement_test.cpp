@@ -8,28 +8,34 @@
 #include <linux/fs.h>
 #include <sys/acl.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <future>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -38,9 +44,13 @@
 
 #include "app/core/engine/conversion.h"
 #include "app/core/files/file_error_reason.h"
+#include "app/core/files/left_temporaries.h"
 #include "app/core/files/output_file.h"
+#include "app/core/files/temporary_name.h"
 #include "app/core/test_seams.h"
 #include "tests/support/file_error_printing.h"
+#include "tests/support/file_locks.h"
+#include "tests/support/other_users.h"
 #include "tests/support/test_support.h"
 
 namespace quillet {
@@ -48,27 +58,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What `work` says when run in a child process, which may change its limits
-// or its user without touching the test's own.
-std::string InChild(const std::function<std::string()>& work) {
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const std::string report = work();
-    (void)!::write(pipeEnds[1], report.data(), report.size());
-    ::_exit(0);
-  }
-  ::close(pipeEnds[1]);
-  std::string report;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
-  ::close(pipeEnds[0]);
-  if (child > 0) ::waitpid(child, nullptr, 0);
-  return child > 0 ? report : "no child";
-}
-
-constexpr uid_t kNobody = 65534;
+using testing::InChild;
+using testing::kNobody;
 
 // What went wrong, as a child process tells the test: the error's kind and
 // errno; empty for nothing.
@@ -126,11 +117,31 @@ class FileReplacementTest : public ::testing::Test {
     return size < 0 ? std::string() : std::string(value, size);
   }
 
-  static FileError Replace(const fs::path& path, std::string_view bytes) {
-    FileReplacement file(path);
+  static FileError Replace(const fs::path& path, std::string_view bytes,
+                           FileReplacement::Temporary temporary = FileReplacement::Temporary::Unnamed) {
+    FileReplacement file(path, temporary);
     file.Write(bytes);
     file.Commit();
     return file.Error();
+  }
+
+  // Moves the file's modification time back by `by`, as if it had stood
+  // unchanged that long (or on, with a negative `by`).
+  static void MoveTimeBack(const fs::path& path, std::chrono::seconds by = kLeftTemporaryStale + std::chrono::minutes(1)) {
+    struct stat now {};
+    ASSERT_EQ(::lstat(path.c_str(), &now), 0) << path;
+    const timespec times[2] = {{0, UTIME_OMIT}, {now.st_mtim.tv_sec - by.count(), now.st_mtim.tv_nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+  }
+  // The same for every hidden file of the folder.
+  void MoveHiddenTimesBack(const fs::path& folder = {}) const {
+    for (const std::string& name : Entries(folder))
+      if (name.starts_with(".")) MoveTimeBack((folder.empty() ? dir_ : folder) / name);
+  }
+
+  // Records the file as a temporary of `target`, as a run records its own.
+  static void Record(const fs::path& path, const std::string& target) {
+    ASSERT_EQ(::setxattr(path.c_str(), kTemporaryRecord, target.data(), target.size(), 0), 0) << path;
   }
 
   std::unique_ptr<testing::TemporaryFolder> folder_;
@@ -392,6 +403,42 @@ int StopInExchange(int folder, const char* from, const char* to) {
   for (;;) ::pause();
 }
 
+// Starts a run to `target` in a child process that writes `document`, stops
+// where told and waits there until it is killed, or, told to go on through
+// `goOn`, commits; its exit status says whether it did. Its id, once it has
+// stopped, or -1.
+pid_t StartStoppedRun(const fs::path& target, FileReplacement::Temporary temporary, Stop stop,
+                      const std::string& document, int& goOn) {
+  int ready[2], go[2];
+  if (::pipe(ready) != 0 || ::pipe(go) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(go[1]);
+    stopAt = stop;
+    stopTold = ready[1];
+    goOnFrom = go[0];
+    if (stop != Stop::Writing) test_seams::exchange = StopInExchange;
+    FileReplacement file(target, temporary);
+    file.Write(document);
+    char byte;
+    if (stop == Stop::Writing && (::write(ready[1], "r", 1) != 1 || ::read(go[0], &byte, 1) != 1)) ::_exit(2);
+    ::_exit(file.Commit() ? 0 : 1);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  goOn = go[1];
+  char byte = 0;
+  const bool stopped = ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  return stopped ? child : -1;
+}
+
+// Whether a child run exited with status 0.
+bool Committed(pid_t run) {
+  int status = -1;
+  return ::waitpid(run, &status, 0) == run && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // A run killed while it writes leaves only the earlier file: the unnamed
 // temporary file goes with the process whatever ends it, the named one is
 // removed on SIGINT, SIGTERM and SIGHUP, and so is the hidden name an
@@ -452,38 +499,18 @@ TEST_F(FileReplacementTest, KilledRunLeavesNothingBehind) {
 }
 
 // A run killed outright (SIGKILL, as the out-of-memory killer kills) leaves
-// its hidden part where the temporary file is named (without /proc, on
-// FUSE mounts), or where an unnamed one has just taken its hidden name for
-// the exchange: the next run to the same path removes it, whenever the kill
-// came. A part whose run still writes it stays, and that run then commits.
-TEST_F(FileReplacementTest, PartThatAKilledRunLeftIsRemovedByTheNextRun) {
+// its temporary where the temporary file is named (without /proc, on FUSE
+// mounts), or where an unnamed one has just taken its hidden name for the
+// exchange, and after the exchange the earlier file under that name. A later
+// run to the same path leaves it while it is fresh and takes another name,
+// and removes it once it has stood unchanged for long, whenever the kill
+// came. A temporary whose run still writes it stays, however old its time
+// looks, and that run then commits.
+TEST_F(FileReplacementTest, TemporaryThatAKilledRunLeftIsRemovedByALaterRun) {
   using Temporary = FileReplacement::Temporary;
   const std::string document(3 * FileReplacement::kBufferSize, 'x');
-  // Starts a run in a child process that stops where told and waits there
-  // until it is killed, or, told to go on, commits.
   auto start = [&](Temporary temporary, Stop stop, int& goOn) {
-    int ready[2], go[2];
-    if (::pipe(ready) != 0 || ::pipe(go) != 0) return pid_t{-1};
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::close(go[1]);
-      stopAt = stop;
-      stopTold = ready[1];
-      goOnFrom = go[0];
-      if (stop != Stop::Writing) test_seams::exchange = StopInExchange;
-      FileReplacement file(target_, temporary);
-      file.Write(document);
-      char byte;
-      if (stop == Stop::Writing && (::write(ready[1], "r", 1) != 1 || ::read(go[0], &byte, 1) != 1)) ::_exit(2);
-      ::_exit(file.Commit() ? 0 : 1);
-    }
-    ::close(ready[1]);
-    ::close(go[0]);
-    goOn = go[1];
-    char byte = 0;
-    const bool stopped = ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-    return stopped ? child : pid_t{-1};
+    return StartStoppedRun(target_, temporary, stop, document, goOn);
   };
   const struct {
     Temporary temporary;
@@ -505,7 +532,11 @@ TEST_F(FileReplacementTest, PartThatAKilledRunLeftIsRemovedByTheNextRun) {
       ::kill(child, SIGKILL);
       ::waitpid(child, nullptr, 0);
       ::close(goOn);
-      ASSERT_EQ(Entries().size(), 2u) << "the killed run left no part";
+      const std::set<std::string> left = Entries();
+      ASSERT_EQ(left.size(), 2u) << "the killed run left no temporary";
+      EXPECT_EQ(Replace(target_, "while it is fresh", next), FileError());
+      EXPECT_EQ(Entries(), left);
+      MoveHiddenTimesBack();
       FileReplacement file(target_, next);
       file.Write("next");
       EXPECT_TRUE(file.Commit()) << FileErrorReason(file.Error());
@@ -528,6 +559,7 @@ TEST_F(FileReplacementTest, PartThatAKilledRunLeftIsRemovedByTheNextRun) {
     ASSERT_GT(child, 0);
     const std::set<std::string> running = Entries();
     ASSERT_EQ(running.size(), 2u);
+    MoveHiddenTimesBack();
     EXPECT_EQ(Replace(target_, "another run"), FileError());
     EXPECT_EQ(Entries(), running);
     EXPECT_EQ(::write(goOn, "g", 1), 1);
@@ -540,50 +572,363 @@ TEST_F(FileReplacementTest, PartThatAKilledRunLeftIsRemovedByTheNextRun) {
   }
 }
 
-// Only what is provably a left part is removed: a regular file of the
-// caller's own, of one name, under the name a part of this very path has.
-// A link, FIFO, folder or device under such a name, a file with a second
-// name, another user's file, and names that only look alike stay; nothing
-// is opened but regular files (a FIFO would hold the run), and what a link
-// leads to is left as it was.
-TEST_F(FileReplacementTest, NothingButALeftPartIsRemoved) {
-  const bool root = ::geteuid() == 0;
-  const fs::path kept = dir_ / "kept.txt";
-  WriteEarlier(kept, "kept");
-  WriteEarlier(target_, "earlier file");
-  WriteEarlier(dir_ / ".pyoutput.rtf.left0000.tmp", "left part");
-  const std::set<std::string> planted = {".pyoutput.rtf.linked00.tmp", ".pyoutput.rtf.fifo0000.tmp",
-                                         ".pyoutput.rtf.folder00.tmp", ".pyoutput.rtf.twonames.tmp",
-                                         ".pyoutput.rtf.ABCDEFGH.tmp", ".pyoutput.rtf.abcdefg.tmp",
-                                         ".pyoutput.rtf.abcdefghi.tmp", ".pyoutput.rtf.abcdefgh.txt",
-                                         ".other.rtf.abcdefgh.tmp",    "pyoutput.rtf.abcdefgh.tmp"};
-  for (const std::string& name : planted) {
-    const fs::path path = dir_ / name;
-    if (name.find("linked") != std::string::npos) fs::create_symlink(kept, path);
-    else if (name.find("fifo") != std::string::npos) ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    else if (name.find("folder") != std::string::npos) fs::create_directory(path);
-    else if (name.find("twonames") != std::string::npos) fs::create_hard_link(kept, path);
-    else WriteEarlier(path, "looks alike");
-  }
-  std::set<std::string> expected = planted;
-  expected.insert({"kept.txt", "pyoutput.rtf"});
-  if (root) {
-    // Another user's file, and a device, under a part's name.
-    const fs::path theirs = dir_ / ".pyoutput.rtf.nobodys0.tmp", device = dir_ / ".pyoutput.rtf.device00.tmp";
-    WriteEarlier(theirs, "theirs");
-    ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-    expected.insert({theirs.filename().string(), device.filename().string()});
-  }
+// Only a left temporary of this very path is removed: a regular file of the
+// caller's own with one name, under one of the path's temporary names,
+// recorded for the whole path, held by no lock and unchanged for long.
+// Whatever else stands under those names stays: a file without the record
+// or with another path's, a fresh one, one whose time lies ahead, a link
+// (and what it leads to), a FIFO (never opened: it would hold the run), a
+// folder, a file with a second name. Names of another shape are not looked
+// at, even where they hold what a run would remove under its own: the
+// user's own files and other programs' live temporaries that merely look
+// alike (a safe save's mkstemp name among them), a spare name of the path's.
+TEST_F(FileReplacementTest, NothingButALeftTemporaryIsRemoved) {
+  enum class Plant { File, Link, Fifo, Folder, SecondName };
+  struct Case {
+    std::string name;
+    Plant plant = Plant::File;
+    std::string record = "pyoutput.rtf";  // empty: none
+    int minutesBack = 11;                  // negative: ahead
+    bool removed = false;
+  };
+  const Case cases[] = {
+      {".pyoutput.rtf.quillet-00.tmp", Plant::File, "pyoutput.rtf", 11, true},
+      {".pyoutput.rtf.quillet-31.tmp", Plant::File, "pyoutput.rtf", 11, true},
+      {".pyoutput.rtf.quillet-01.tmp", Plant::File, "pyoutput.rtf", 9},
+      {".pyoutput.rtf.quillet-02.tmp", Plant::File, "pyoutput.rtf", -60},
+      {".pyoutput.rtf.quillet-03.tmp", Plant::File, ""},
+      {".pyoutput.rtf.quillet-04.tmp", Plant::File, "pyoutput.rtf.bak"},
+      {".pyoutput.rtf.quillet-05.tmp", Plant::File, "pyoutput.rt"},
+      {".pyoutput.rtf.quillet-06.tmp", Plant::Link},
+      {".pyoutput.rtf.quillet-07.tmp", Plant::Fifo},
+      {".pyoutput.rtf.quillet-08.tmp", Plant::Folder},
+      {".pyoutput.rtf.quillet-09.tmp", Plant::SecondName},
+      {".pyoutput.rtf.quillet-32.tmp"},
+      {".pyoutput.rtf.quillet-abcdefgh.tmp"},
+      {".pyoutput.rtf.20261218.tmp", Plant::File, ""},
+      {".pyoutput.rtf.backup01.tmp", Plant::File, ""},
+      {".pyoutput.rtf.aaaaaaaa.tmp"},
+      {".pyoutput.rtf.k3j2h1xq.tmp", Plant::File, "", 0},
+      {".other.rtf.quillet-00.tmp", Plant::File, "other.rtf"},
+      {"pyoutput.rtf.quillet-10.tmp"},
+  };
+  const fs::path linked = dir_ / "linked.txt", named = dir_ / "named.txt";
   for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
+    SCOPED_TRACE(temporary == FileReplacement::Temporary::Named ? "named" : "unnamed");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    WriteEarlier(target_, "earlier file");
+    // What a link and a second name lead to would be removed under a
+    // temporary name of its own.
+    for (const fs::path& path : {linked, named}) {
+      WriteEarlier(path, "kept");
+      Record(path, "pyoutput.rtf");
+      MoveTimeBack(path);
+    }
+    std::set<std::string> expected = {"pyoutput.rtf", "linked.txt", "named.txt"};
+    for (const Case& c : cases) {
+      const fs::path path = dir_ / c.name;
+      switch (c.plant) {
+        case Plant::File:
+          WriteEarlier(path, "left or alike");
+          if (!c.record.empty()) Record(path, c.record);
+          break;
+        case Plant::Link: fs::create_symlink(linked, path); break;
+        case Plant::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+        case Plant::Folder: fs::create_directory(path); break;
+        case Plant::SecondName: fs::create_hard_link(named, path); break;
+      }
+      MoveTimeBack(path, std::chrono::minutes(c.minutesBack));
+      if (!c.removed) expected.insert(c.name);
+    }
     FileReplacement file(target_, temporary);
     file.Write("new");
     EXPECT_TRUE(file.Commit()) << FileErrorReason(file.Error());
     EXPECT_EQ(Entries(), expected);
+    EXPECT_EQ(testing::ReadFileBytes(target_), "new");
+    EXPECT_EQ(testing::ReadFileBytes(linked), "kept");
+    EXPECT_EQ(fs::hard_link_count(named), 2u);
   }
-  EXPECT_EQ(testing::ReadFileBytes(kept), "kept");
-  EXPECT_EQ(fs::hard_link_count(kept), 2u);
-  if (!root) GTEST_SKIP() << "another user's file and a device under a part's name not tried without root";
+}
+
+// Another user's file, recorded as this path's temporary and unchanged for
+// long, and a device under a temporary name of the path stay: neither is
+// the caller's to remove, and a device is never opened. As root, who may
+// make a device (in the test's own folder); the other user's file is made by
+// a child that has become nobody.
+TEST_F(FileReplacementTest, AnotherUsersFileAndADeviceUnderATemporaryNameStay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's file and a device under a temporary name need root";
+  const fs::path theirs = dir_ / ".pyoutput.rtf.quillet-00.tmp", device = dir_ / ".pyoutput.rtf.quillet-01.tmp";
+  WriteEarlier(target_, "earlier file");
+  fs::permissions(dir_, fs::perms::all);
+  ASSERT_EQ(InChild([&] {
+              if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return std::string("no user");
+              WriteEarlier(theirs, "theirs");
+              const std::string target = "pyoutput.rtf";
+              const timespec back[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 11 * 60, 0}};
+              return ::setxattr(theirs.c_str(), kTemporaryRecord, target.data(), target.size(), 0) == 0 &&
+                             ::utimensat(AT_FDCWD, theirs.c_str(), back, 0) == 0
+                         ? std::string()
+                         : std::string("no record or time");
+            }),
+            "");
+  ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  MoveTimeBack(device);
+  for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
+    EXPECT_EQ(Replace(target_, "new", temporary), FileError());
+    EXPECT_EQ(Entries(), (std::set<std::string>{"pyoutput.rtf", theirs.filename(), device.filename()}));
+  }
+  EXPECT_EQ(testing::ReadFileBytes(theirs), "theirs");
+}
+
+// Targets whose names share their first 200 bytes share their temporaries'
+// names; the record, which holds the whole name, tells them apart. A run to
+// one leaves the other's temporaries, whether their run is gone or still
+// writes, and takes the next name; the other's run then commits, and a
+// later run to that path removes what its killed run left.
+TEST_F(FileReplacementTest, LongNamesSharingTheirStartKeepEachOthersTemporaries) {
+  using Temporary = FileReplacement::Temporary;
+  const std::string start(200, 'a');
+  const fs::path one = dir_ / (start + "1.rtf"), two = dir_ / (start + "2.rtf");
+  WriteEarlier(one, "earlier one");
+  WriteEarlier(two, "earlier two");
+  int goOn = -1, killedGoOn = -1;
+  const pid_t live = StartStoppedRun(one, Temporary::Named, Stop::Writing, "one's document", goOn);
+  ASSERT_GT(live, 0);
+  const pid_t killed = StartStoppedRun(one, Temporary::Named, Stop::Writing, "killed", killedGoOn);
+  ASSERT_GT(killed, 0);
+  ::kill(killed, SIGKILL);
+  ::waitpid(killed, nullptr, 0);
+  ::close(killedGoOn);
+  const std::set<std::string> ones = Entries();
+  ASSERT_EQ(ones.size(), 4u);
+  MoveHiddenTimesBack();
+  for (const auto temporary : {Temporary::Unnamed, Temporary::Named}) {
+    EXPECT_EQ(Replace(two, "two's document", temporary), FileError());
+    EXPECT_EQ(Entries(), ones);
+    EXPECT_EQ(testing::ReadFileBytes(two), "two's document");
+  }
+  EXPECT_EQ(::write(goOn, "g", 1), 1);
+  ::close(goOn);
+  EXPECT_TRUE(Committed(live));
+  EXPECT_EQ(testing::ReadFileBytes(one), "one's document");
+  EXPECT_EQ(Replace(one, "one's next document"), FileError());
+  EXPECT_EQ(Entries(), (std::set<std::string>{one.filename(), two.filename()}));
+}
+
+// A run that writes nothing for long (its input a slow pipe) keeps its
+// temporary's modification time fresh, so that no later run takes it for
+// left, also one through another view of the folder, where the run's lock
+// does not show. The touch comes here every 50 ms rather than every minute.
+TEST_F(FileReplacementTest, LiveRunKeepsItsTemporaryFresh) {
+  const auto touchEvery = test_seams::touchEvery;
+  test_seams::touchEvery = std::chrono::milliseconds(50);
+  WriteEarlier(target_, "earlier file");
+  {
+    FileReplacement file(target_, FileReplacement::Temporary::Named);
+    file.Write("document");
+    std::set<std::string> names = Entries();
+    names.erase("pyoutput.rtf");
+    ASSERT_EQ(names.size(), 1u);
+    const fs::path temporary = dir_ / *names.begin();
+    MoveTimeBack(temporary);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    struct stat now {};
+    ASSERT_EQ(::stat(temporary.c_str(), &now), 0);
+    EXPECT_GT(now.st_mtime, std::time(nullptr) - 60);
+    EXPECT_TRUE(file.Commit()) << FileErrorReason(file.Error());
+  }
+  test_seams::touchEvery = touchEvery;
+  EXPECT_EQ(testing::ReadFileBytes(target_), "document");
+}
+
+// A temporary file that another program removes, or puts a file or a link
+// of its own in place of, while the run writes it fails the run with words
+// that say so, not a bare "no such file": the earlier file stays, and what
+// the other program put there stays, whether the file system can exchange
+// two names or only rename.
+TEST_F(FileReplacementTest, TemporaryTakenFromUnderARunIsSaidSo) {
+  enum class Take { Removed, ReplacedByAFile, ReplacedByALink };
+  const auto exchange = test_seams::exchange;
+  for (const bool swaps : {true, false}) {
+    for (const Take take : {Take::Removed, Take::ReplacedByAFile, Take::ReplacedByALink}) {
+      SCOPED_TRACE(std::string(swaps ? "exchanged, " : "renamed, ") +
+                   (take == Take::Removed ? "removed" : take == Take::ReplacedByAFile ? "a file" : "a link"));
+      fs::remove_all(dir_);
+      fs::create_directories(dir_);
+      WriteEarlier(target_, "earlier file");
+      test_seams::exchange = swaps ? exchange : [](int, const char*, const char*) {
+        errno = EINVAL;
+        return -1;
+      };
+      FileReplacement file(target_, FileReplacement::Temporary::Named);
+      file.Write("new document");
+      std::set<std::string> expected = Entries();
+      const fs::path temporary = dir_ / *std::find_if(expected.begin(), expected.end(), [](const std::string& name) {
+        return name.starts_with(".");
+      });
+      const fs::path theirs = dir_ / "theirs";
+      if (take == Take::ReplacedByAFile) WriteEarlier(theirs, "another program's");
+      if (take == Take::ReplacedByALink) fs::create_symlink("pyoutput.rtf", theirs);
+      if (take == Take::Removed) {
+        ASSERT_EQ(::unlink(temporary.c_str()), 0);
+        expected.erase(temporary.filename());
+      } else {
+        ASSERT_EQ(::rename(theirs.c_str(), temporary.c_str()), 0);
+      }
+      EXPECT_FALSE(file.Commit());
+      EXPECT_EQ(file.Error(), FileError(FileError::Kind::kTemporaryTaken));
+      EXPECT_EQ(testing::ReadFileBytes(target_), "earlier file");
+      EXPECT_EQ(Entries(), expected);
+      if (take == Take::ReplacedByAFile) EXPECT_EQ(testing::ReadFileBytes(temporary), "another program's");
+    }
+  }
+  test_seams::exchange = exchange;
+}
+
+// A mirror of a folder made by bindfs, a FUSE mount, for as long as the
+// object lives; in the caller's mount namespace.
+class Mirror {
+ public:
+  Mirror(const fs::path& folder, const fs::path& mirror) : mirror_(mirror) {
+    const char* argv[] = {"bindfs", "-f", folder.c_str(), mirror.c_str(), nullptr};
+    if (::posix_spawnp(&pid_, "bindfs", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) pid_ = -1;
+    for (int look = 0; pid_ > 0 && look < 500 && !Mounted(); ++look)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ~Mirror() {
+    (void)::umount2(mirror_.c_str(), MNT_DETACH);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Mirror(const Mirror&) = delete;
+  Mirror& operator=(const Mirror&) = delete;
+
+  bool Mounted() const {
+    constexpr long kFuseMagic = 0x65735546;
+    struct statfs mounted {};
+    return ::statfs(mirror_.c_str(), &mounted) == 0 && mounted.f_type == kFuseMagic;
+  }
+
+ private:
+  fs::path mirror_;
+  pid_t pid_ = -1;
+};
+
+// Two views of one folder, where a lock taken through one does not show
+// through the other: FUSE mirrors made by bindfs, or the folder and such a
+// mirror (as on a network file system whose locks are local only). A run
+// through one view leaves the temporary of a live run through another, also
+// one that has written nothing for longer than a left temporary is kept
+// (its time moved back; its run touches it, here every 50 ms), and that run
+// then commits; a temporary that a killed run left and that stood unchanged
+// for long is removed through another view as well. As root, in a mount
+// namespace of the test's own.
+TEST_F(FileReplacementTest, LiveTemporaryWrittenThroughAnotherViewStays) {
+  if (::geteuid() != 0) GTEST_SKIP() << "two views of a folder need a mount namespace of the test's own (root)";
+  if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE here: /dev/fuse cannot be opened";
+  if (testing::RunShell("command -v bindfs").status != 0) GTEST_SKIP() << "bindfs is not installed (scripts/setup)";
+  const fs::path folder = dir_ / "folder", one = dir_ / "one", two = dir_ / "two";
+  enum class Writer { Live, Silent, Killed };
+  const struct {
+    fs::path writerView, runView;
+    Writer writer;
+    const char* name;
+  } cases[] = {
+      {one, two, Writer::Live, "a live run through one mirror, another through the other"},
+      {folder, one, Writer::Live, "a live run through the folder, another through a mirror"},
+      {one, folder, Writer::Live, "a live run through a mirror, another through the folder"},
+      {one, two, Writer::Silent, "a live run that writes nothing for long"},
+      {one, two, Writer::Killed, "a killed run's temporary, unchanged for long"},
+  };
+  const auto touchEvery = test_seams::touchEvery;
+  const std::string said = InChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return std::string("skip: no mount namespace of its own");
+    for (const fs::path& path : {folder, one, two}) fs::create_directories(path);
+    const Mirror first(folder, one), second(folder, two);
+    if (!first.Mounted() || !second.Mounted()) return std::string("skip: bindfs could not mount here (FUSE refused)");
+    std::string wrong;
+    for (const auto& c : cases) {
+      auto expect = [&](bool holds, const std::string& what) {
+        if (!holds) wrong += std::string(c.name) + ": " + what + "\n";
+      };
+      for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
+      WriteEarlier(folder / "pyoutput.rtf", "earlier file");
+      test_seams::touchEvery = c.writer == Writer::Silent ? std::chrono::milliseconds(50) : touchEvery;
+      int goOn = -1;
+      const pid_t writer =
+          StartStoppedRun(c.writerView / "pyoutput.rtf", FileReplacement::Temporary::Named, Stop::Writing,
+                          "the writer's document", goOn);
+      if (writer <= 0) return std::string("no writer");
+      if (c.writer == Writer::Killed) {
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+      }
+      const std::set<std::string> written = Entries(folder);
+      const auto hidden = std::find_if(written.begin(), written.end(), [](const std::string& n) { return n.starts_with("."); });
+      if (hidden == written.end()) return std::string("no temporary");
+      const fs::path temporary = c.runView / *hidden;
+      if (c.writer != Writer::Live) {
+        // Both times: bindfs leaves the file's times as they were when one
+        // of them is to be left.
+        const timespec back[2] = {{std::time(nullptr) - 11 * 60, 0}, {std::time(nullptr) - 11 * 60, 0}};
+        if (::utimensat(AT_FDCWD, temporary.c_str(), back, 0) != 0) return std::string("no time moved back");
+      }
+      // Until the run's touch shows through the other view (a FUSE mount
+      // keeps what it looked at for a second).
+      for (int look = 0; c.writer == Writer::Silent && look < 500; ++look) {
+        struct stat now {};
+        if (::stat(temporary.c_str(), &now) == 0 && now.st_mtime > std::time(nullptr) - 60) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      const FileError other = Replace(c.runView / "pyoutput.rtf", "another run's document");
+      expect(!other, "the other run failed: " + FileErrorReason(other));
+      const std::set<std::string> left = Entries(folder);
+      expect(left.contains(*hidden) == (c.writer != Writer::Killed), "the temporary was " +
+             std::string(left.contains(*hidden) ? "kept" : "removed"));
+      if (c.writer == Writer::Killed) continue;
+      expect(::write(goOn, "g", 1) == 1, "the writer cannot go on");
+      ::close(goOn);
+      expect(Committed(writer), "the writer failed");
+      expect(testing::ReadFileBytes(folder / "pyoutput.rtf") == "the writer's document", "not the writer's document");
+      expect(Entries(folder) == std::set<std::string>{"pyoutput.rtf"}, "something was left");
+    }
+    return wrong;
+  });
+  if (said.starts_with("skip: ")) GTEST_SKIP() << said.substr(6);
+  EXPECT_EQ(said, "");
+}
+
+// The lock a run holds on its temporary file ends once the file has taken
+// the path's place: another process may lock the document, as a word
+// processor does that opens it for editing, for writing and for reading,
+// also while the caller keeps the finished file open to read it back (the
+// desktop program's result), whatever the temporary file and whether a file
+// stood at the path.
+TEST_F(FileReplacementTest, PlacedFileIsNotLockedWhileItIsKept) {
+  for (const auto temporary : {FileReplacement::Temporary::Unnamed, FileReplacement::Temporary::Named}) {
+    for (const bool earlier : {false, true}) {
+      SCOPED_TRACE(std::string(temporary == FileReplacement::Temporary::Named ? "named" : "unnamed") +
+                   (earlier ? ", replacing a file" : ", a new file"));
+      fs::remove_all(dir_);
+      fs::create_directories(dir_);
+      if (earlier) WriteEarlier(target_, "earlier file");
+      FileReplacement file(target_, temporary);
+      file.Write("document");
+      int kept = -1;
+      ASSERT_TRUE(file.Commit(&kept)) << FileErrorReason(file.Error());
+      EXPECT_EQ(testing::LockRefusal(target_), "");
+      ::close(kept);
+    }
+  }
+  ConvertedDocument kept;
+  const FileError error = WriteOutputFile(target_, [](DocumentSink& sink) { sink.Append("{\\rtf1 kept}"); }, &kept);
+  ASSERT_EQ(error, FileError());
+  EXPECT_EQ(testing::LockRefusal(target_), "");
+  EXPECT_EQ(kept.Text(), u"{\\rtf1 kept}");
 }
 
 // Only the name's length counts, not the path's: a file whose path is near
@@ -1092,7 +1437,8 @@ TEST_F(FileReplacementTest, ReplacementKeepsTheEarlierPermissions) {
 // The earlier file's access control list and its user's attributes are
 // kept, whatever the temporary file: without the list, the mode's group
 // bits, which show the list's mask, would give the owning group what only a
-// named user had.
+// named user had. A run's record of a temporary is not the user's: the
+// placed document carries none, also where the earlier file had one left.
 TEST_F(FileReplacementTest, AccessListAndUserAttributesAreKept) {
   WriteEarlier(target_, "earlier");
   if (!SetList(target_, "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---") ||
@@ -1106,6 +1452,8 @@ TEST_F(FileReplacementTest, AccessListAndUserAttributesAreKept) {
     EXPECT_TRUE(file.Commit()) << FileErrorReason(file.Error());
     EXPECT_EQ(ListText(target_), before);
     EXPECT_EQ(Note(target_), "kept");
+    EXPECT_LT(::getxattr(target_.c_str(), kTemporaryRecord, nullptr, 0), 0);
+    Record(target_, "pyoutput.rtf");
   }
 }
 
@@ -1171,8 +1519,20 @@ TEST_F(FileReplacementTest, EarlierFileWhoseAttributesCannotBeReadIsKept) {
 // document is written to its path: where it is gone between the look at
 // the path and the opening of the file for its attributes, there are none
 // to lose, and the run goes on as for a new file. No run fails, for that
-// reason or any other, and none leaves anything beside the file.
+// reason or any other, and none leaves anything beside the file. The runs
+// that found the file gone at that opening are counted: at least one must
+// have, or the race was never run (the runs go on, for 20 seconds at most,
+// until one has).
 TEST_F(FileReplacementTest, EarlierFileThatVanishesMeanwhileFailsNoRun) {
+  static std::atomic<int> goneAtOpening{0};
+  const auto systemOpenAt = test_seams::openAt;
+  test_seams::openAt = [](int folder, const char* name, int flags) {
+    const int fd = ::openat(folder, name, flags);
+    const int error = errno;
+    if (fd < 0 && (error == ENOENT || error == ELOOP)) ++goneAtOpening;
+    errno = error;
+    return fd;
+  };
   std::atomic<bool> stop{false};
   std::thread remaker([&] {
     while (!stop) {
@@ -1182,16 +1542,180 @@ TEST_F(FileReplacementTest, EarlierFileThatVanishesMeanwhileFailsNoRun) {
   });
   int wrongReasons = 0, otherFailures = 0;
   FileError other;
-  for (int run = 0; run < 1000; ++run) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int run = 0; run < 1000 || (goneAtOpening == 0 && std::chrono::steady_clock::now() < deadline); ++run) {
     const FileError error = Replace(target_, "new document");
     if (error.kind == FileError::Kind::kUnreadableAttributes) ++wrongReasons;
     else if (error) ++otherFailures, other = error;
   }
   stop = true;
   remaker.join();
+  test_seams::openAt = systemOpenAt;
+  EXPECT_GT(goneAtOpening, 0) << "no run found the earlier file gone when it opened it";
   EXPECT_EQ(wrongReasons, 0);
   EXPECT_EQ(otherFailures, 0) << ::testing::PrintToString(other);
   EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+}
+
+// What another program puts at the path, or at what it leads to, just
+// before a run opens what the walk found there: the earlier file (for its
+// attributes), a FIFO, or a stream the run opens anew. What came is said as
+// the commit says what comes meanwhile: a folder is a folder, a socket, a
+// link, a FIFO or device, or a regular file where none was to be replaced
+// is no regular file to replace; a FIFO or stream that is gone is gone. An
+// earlier file that is gone or replaced by a file or a link is replaced
+// all the same. What came is left as it came, and nothing is written into it.
+TEST_F(FileReplacementTest, WhatComesBeforeTheOpeningIsSaidAsTheCommitSaysIt) {
+  static std::function<void()> comes;
+  const auto systemOpenAt = test_seams::openAt;
+  test_seams::openAt = [](int folder, const char* name, int flags) {
+    if (comes) std::exchange(comes, {})();
+    return ::openat(folder, name, flags);
+  };
+  enum class Stands { kFile, kFifo, kFifoWithoutReader, kStream };  // what the walk finds
+  enum class Comes { kNothing, kLink, kFifo, kSocket, kFile, kFolder };
+  const FileError notAFile = FileError::Kind::kNotAFile, folder = FileError::System(EISDIR);
+  const struct {
+    Stands stands;
+    Comes comes;
+    FileError error;  // none: written
+  } cases[] = {
+      {Stands::kFile, Comes::kNothing, {}},
+      {Stands::kFile, Comes::kLink, {}},
+      {Stands::kFile, Comes::kFile, {}},
+      {Stands::kFile, Comes::kFifo, notAFile},
+      {Stands::kFile, Comes::kSocket, notAFile},
+      {Stands::kFile, Comes::kFolder, folder},
+      {Stands::kFifo, Comes::kFifo, {}},
+      {Stands::kFifo, Comes::kNothing, FileError::System(ENOENT)},
+      {Stands::kFifo, Comes::kLink, notAFile},
+      {Stands::kFifo, Comes::kSocket, notAFile},
+      {Stands::kFifo, Comes::kFile, notAFile},
+      {Stands::kFifo, Comes::kFolder, folder},
+      {Stands::kFifoWithoutReader, Comes::kFifo, FileError::Kind::kNoReader},
+      {Stands::kFifoWithoutReader, Comes::kSocket, notAFile},
+      {Stands::kStream, Comes::kSocket, notAFile},
+      {Stands::kStream, Comes::kNothing, FileError::System(EBADF)},
+  };
+  const char* stands[] = {"a file", "a FIFO", "a FIFO without a reader", "a stream"};
+  const char* coming[] = {"nothing", "a link", "a FIFO", "a socket", "a file", "a folder"};
+  const std::string document = "new document";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(stands[static_cast<int>(c.stands)]) + ", then " + coming[static_cast<int>(c.comes)]);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    WriteEarlier(dir_ / "elsewhere.rtf", "elsewhere");
+    std::vector<int> held;  // FIFO readers, and the stream
+    const bool reader = c.stands != Stands::kFifoWithoutReader;
+    auto fifo = [&] {
+      ASSERT_EQ(::mkfifo(target_.c_str(), 0600), 0);
+      if (reader) held.push_back(::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    };
+    int stream = -1;
+    if (c.stands == Stands::kFile) WriteEarlier(target_, "earlier file");
+    if (c.stands == Stands::kFifo || c.stands == Stands::kFifoWithoutReader) fifo();
+    if (c.stands == Stands::kStream) {
+      WriteEarlier(dir_ / "stream.rtf", "stream");
+      held.push_back(stream = ::open((dir_ / "stream.rtf").c_str(), O_RDONLY | O_CLOEXEC));
+      fs::create_symlink("/proc/self/fd/" + std::to_string(stream), target_);
+    }
+    comes = [&] {
+      if (c.stands == Stands::kStream) {
+        // What the stream's descriptor stands for changes.
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (c.comes == Comes::kSocket) ::dup3(socket, stream, O_CLOEXEC);
+        else ::close(stream);
+        ::close(socket);
+        return;
+      }
+      fs::remove(target_);
+      switch (c.comes) {
+        case Comes::kNothing: break;
+        case Comes::kLink: fs::create_symlink("elsewhere.rtf", target_); break;
+        case Comes::kFifo: fifo(); break;
+        case Comes::kSocket: ASSERT_TRUE(testing::MakeSocket(target_)); break;
+        case Comes::kFile: WriteEarlier(target_, "came meanwhile"); break;
+        case Comes::kFolder: fs::create_directory(target_); break;
+      }
+    };
+    const auto cameType = [&] { return fs::symlink_status(target_).type(); };
+    fs::file_type came = fs::file_type::none;
+    {
+      FileReplacement file(target_, FileReplacement::Temporary::Unnamed,
+                           reader ? FileReplacement::NoReader::Wait : FileReplacement::NoReader::Fail);
+      came = cameType();
+      file.Write(document);
+      file.Commit();
+      EXPECT_EQ(file.Error(), c.error);
+    }
+    const bool replaced = c.stands == Stands::kFile && !c.error;
+    if (replaced) {
+      EXPECT_EQ(testing::ReadFileBytes(target_), document);
+    } else {
+      EXPECT_EQ(cameType(), came) << "what came was replaced";
+      if (came == fs::file_type::regular) EXPECT_EQ(testing::ReadFileBytes(target_), "came meanwhile");
+    }
+    if (c.stands == Stands::kFifo && !held.empty()) {
+      char buffer[256];
+      const ssize_t n = ::read(held.back(), buffer, sizeof buffer);
+      EXPECT_EQ(n > 0 ? std::string(buffer, n) : "", c.error ? "" : document);
+    }
+    EXPECT_EQ(testing::ReadFileBytes(dir_ / "elsewhere.rtf"), "elsewhere");
+    std::set<std::string> expected{"elsewhere.rtf"};
+    if (came != fs::file_type::not_found || replaced) expected.insert("pyoutput.rtf");
+    if (c.stands == Stands::kStream) expected.insert("stream.rtf");
+    EXPECT_EQ(Entries(), expected);
+    for (const int fd : held) ::close(fd);
+  }
+  test_seams::openAt = systemOpenAt;
+}
+
+// Another program puts a file, nothing, a link, a FIFO it reads, or a socket
+// at the path, one after another as fast as it can, while runs write to it:
+// a run that fails says what came as the commit says it (no regular file to
+// replace, or nothing there), or that the FIFO has no reader, or had one
+// that went away; never what a reason of what was there before would say
+// (attributes that cannot be read, too many links, a busy file), nor the
+// system's words alone. The runs do not wait for a FIFO's reader, which
+// the other program may close before a waiting run is let in.
+TEST_F(FileReplacementTest, WhatComesMeanwhileIsSaidInEveryRace) {
+  const auto earlierPipeAction = std::signal(SIGPIPE, SIG_IGN);
+  WriteEarlier(dir_ / "elsewhere.rtf", "elsewhere");
+  std::atomic<bool> stop{false};
+  std::thread replacer([&] {
+    int reader = -1;
+    for (int turn = 0; !stop; ++turn) {
+      ::unlink(target_.c_str());
+      if (reader >= 0) ::close(std::exchange(reader, -1));
+      switch (turn % 5) {
+        case 0: WriteEarlier(target_, "file"); break;
+        case 1: break;
+        case 2: (void)::symlink("elsewhere.rtf", target_.c_str()); break;
+        case 3:
+          if (::mkfifo(target_.c_str(), 0600) == 0) reader = ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+          break;
+        case 4: (void)testing::MakeSocket(target_); break;
+      }
+    }
+    if (reader >= 0) ::close(reader);
+  });
+  const std::set<std::string> fitting = {Said(FileError::Kind::kNotAFile), Said(FileError::System(ENOENT)),
+                                         Said(FileError::Kind::kNoReader), Said(FileError::System(EPIPE))};
+  std::map<std::string, int> unfitting;
+  int failed = 0;
+  for (int run = 0; run < 3000; ++run) {
+    FileReplacement file(target_, FileReplacement::Temporary::Unnamed, FileReplacement::NoReader::Fail);
+    file.Write("new document");
+    file.Commit();
+    const FileError error = file.Error();
+    failed += error ? 1 : 0;
+    if (error && !fitting.contains(Said(error))) ++unfitting[FileErrorReason(error)];
+  }
+  stop = true;
+  replacer.join();
+  std::signal(SIGPIPE, earlierPipeAction);
+  EXPECT_GT(failed, 0);
+  EXPECT_EQ(unfitting, (std::map<std::string, int>{}));
 }
 
 // A caller that must be able to give up (the desktop program, on a close):
