@@ -37,6 +37,7 @@
 #include "platform/forms.h"
 #include "platform/line_pieces.h"
 #include "tests/support/test_support.h"
+#include "tests/ui/ui_painted_child.h"
 #include "tests/ui/ui_room_limits.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -353,17 +354,15 @@ std::vector<QString> TypedAndUndone(QTextEdit& box, int* reported = nullptr) {
   return lines;
 }
 
-// What an edit brings in: long lines, or many short lines.
+// What an edit brings in: long lines, or many short lines. Qt needs more
+// for either than the estimate's margin to lay it out and paint it (12 and
+// 28 MiB), so that the estimate's figures for units and lines are what
+// refuses it where that is not there.
 enum class Shape { LongLines, ShortLines };
 
 QString TextOf(Shape shape) {
-  QString text;
-  if (shape == Shape::LongLines) {
-    for (int i = 0; i < 2; ++i) text += QString(65535, u'银') + u'\n';
-  } else {
-    for (int i = 0; i < 8192; ++i) text += QStringLiteral("我们是中国人\n");
-  }
-  return text;
+  if (shape == Shape::LongLines) return (QString(65535, u'银') + u'\n').repeated(48);
+  return QStringLiteral("我们是中国人\n").repeated(32768);
 }
 
 // The changes that bring text into the editor, or back into it (the undo
@@ -412,7 +411,7 @@ class EditUnderTest {
              : typed && edit.shape == Shape::LongLines ? kStart.left(kSecond) + QString(200000, u'银')
                                                           : kStart;
     box.setPlainText(start_);
-    // Laid out, for the drop points; hidden again, as a child cannot paint.
+    // Laid out, for the drop points; hidden until a child that paints shows it.
     box.resize(480, 360);
     box.show();
     QCoreApplication::processEvents();
@@ -521,13 +520,15 @@ class EditWithoutRoom : public UiTest, public ::testing::WithParamInterface<Edit
 // letter, a format character, a private-use one), Ctrl+Z after a deletion,
 // Ctrl+Shift+Z after a paste undone, the context menu's cut and the open of
 // a file, each under every MiB of room around where the editor's estimate
-// refuses it and where no check, or an earlier one, let it crash: either
-// done whole, as with all the room it wants, or refused (once, and a drop
-// answered as refused, so that its source keeps the text) with the text,
-// the undo and redo steps and the selection as they were. Either way the
-// keys typed after it are mended and reported one by one, and undone a step
-// at a time as after the same edit with all the room; no child ends by a
-// signal or hangs.
+// refuses it and where no check, or an earlier one, let it crash, in a
+// shown editor that lays the text out and paints it under that room with
+// painting threads of its own (ui_painted_child.h), as the program does:
+// either done whole, as with all the room it wants, or refused (once, and a
+// drop answered as refused, so that its source keeps the text) with the
+// text, the undo and redo steps and the selection as they were. Either way
+// the keys typed after it are mended and reported one by one, and undone a
+// step at a time as after the same edit with all the room; no child ends
+// by a signal or hangs.
 TEST_P(EditWithoutRoom, IsRefusedWholeOrDoneWhole) {
   const EditCase edit = GetParam();
   const bool longLines = edit.shape == Shape::LongLines;
@@ -537,7 +538,8 @@ TEST_P(EditWithoutRoom, IsRefusedWholeOrDoneWhole) {
   const QString file = InFolder(QStringLiteral("opened.txt"));
   WriteBytes(file, text.toStdString());
   // The same edit with all the room it wants, and none done; the room the
-  // editor asks for it.
+  // editor asks for it, where the painting threads are made (a child's):
+  // none beside it for painting.
   EditUnderTest done(edit, text, file), kept(edit, text, file);
   std::size_t asked = 0;
   done.box.SetRoomCheck([&](std::size_t bytes) {
@@ -547,9 +549,9 @@ TEST_P(EditWithoutRoom, IsRefusedWholeOrDoneWhole) {
   const EditUnderTest::State before = kept.Now();
   done.Act();
   ASSERT_EQ(done.refusals, 0);
-  const auto needed = static_cast<std::uint64_t>(asked + platform::RoomToPaint()) >> 20;
+  const std::uint64_t needed = asked >> 20;
   const EditUnderTest::State after = done.Now();
-  ASSERT_NE(after.text, before.text);
+  ASSERT_NE(after, before);
   const std::vector<QString> keptTyping = TypedAndUndone(kept.box);
   const std::vector<QString> doneTyping = TypedAndUndone(done.box);
 
@@ -575,18 +577,37 @@ TEST_P(EditWithoutRoom, IsRefusedWholeOrDoneWhole) {
   const std::string tail = "typing mended, undone a step at a time";
   const std::string doneWhole = "done, " + std::string(dropped ? "taken as a drop, " : "") + tail;
   const std::string refused = "refused, " + std::string(dropped ? "refused as a drop, " : "") + tail;
+  const auto judge = [&] {
+    const std::string said = report();
+    if (said == doneWhole) return kDone;
+    if (said == refused) return kRefused;
+    std::fprintf(stderr, "%s\n", said.c_str());
+    return kNeither;
+  };
   // Every MiB from little room (where an edit that took its room while Qt
   // inserted crashed) to 16 MiB, and from 8 MiB below the editor's estimate
-  // to 4 MiB past it, where every edit is done.
-  std::vector<std::uint64_t> rooms;
-  for (std::uint64_t room = 1; room <= needed + 4; ++room)
-    if (room <= 16 || room + 8 >= needed) rooms.push_back(room);
+  // to 4 MiB past the first room it is done at (what the event of a drop
+  // and a file read before the check hold comes beside the estimate).
   std::uint64_t lastRefused = 0, firstDone = 0;
-  for (const std::uint64_t room : rooms) {
-    const std::string said = InChild(room << 20, [&] { tried.Act(); }, report);
-    EXPECT_TRUE(said == doneWhole || said == refused) << room << " MiB of room: " << said;
-    if (said == refused) lastRefused = room;
-    if (said == doneWhole && firstDone == 0) firstDone = room;
+  for (std::uint64_t room = 1; room <= (firstDone ? firstDone : needed + 32) + 4; ++room) {
+    if (room > 16 && room + 8 < needed) continue;
+    const Ending ending = EndingInChild(
+        room << 20,
+        [&] {
+          if (platform::RoomToPaint() != 0) std::_Exit(kNeither);
+          tried.box.show();
+          Settled(tried.box);
+          tried.box.repaint();
+        },
+        [&] {
+          tried.Act();
+          tried.box.ensureCursorVisible();
+          Settled(tried.box);
+          tried.box.repaint();
+        },
+        judge);
+    if (ending == kRefused) lastRefused = room;
+    if (ending == kDone && firstDone == 0) firstDone = room;
   }
   // Refused with little room, done with enough.
   EXPECT_GT(lastRefused, 0u);
