@@ -3,7 +3,10 @@
 // room of the text they bring back, not more), the context menu's cut, the
 // open of a file (the room of the text it shows) and a drag that would move
 // text out; without the room each is refused with its message and the text
-// as it was.
+// as it was. What they ask is what Qt needs to lay out and paint what they
+// bring, tried in children that paint (ui_painted_child.h).
+#include <sys/wait.h>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -22,12 +25,17 @@
 #include "platform/edit_step.h"
 #include "platform/line_pieces.h"
 #include "tests/support/test_support.h"
+#include "tests/ui/ui_painted_child.h"
+#include "tests/ui/ui_room_limits.h"
 #include "tests/ui/ui_test_support.h"
 
 namespace quillet::testing {
 namespace {
 
 using ui::Frmain;
+
+// Before any thread starts.
+const bool kOneHeap = (UseOneHeap(), true);
 
 class EditorRoom : public UiTest {};
 
@@ -340,6 +348,80 @@ TEST_F(EditsWithoutRoom, OpeningAFileAsksForTheRoomOfItsText) {
       EXPECT_EQ(w->RTB->Text().size(), fits ? static_cast<std::size_t>(f.text.size()) + f.text.count(u'\n') : 6u)
           << f.name;
       w->close();
+    }
+  }
+}
+
+// A change that brings text back, made in a shown box that paints, with no
+// check, under the room the box asks for it: it ends well; and where Qt
+// needs more than a sixteenth of that room (the undo of a deletion, the
+// open of a file), under a sixteenth it does not. So the room asked is not
+// below what Qt needs, whatever the estimate's figures say. 65,536 lines of
+// "x": at 1-28 MiB of room an undo of them crashed in the layout.
+TEST_F(EditorRoom, TheRoomAskedIsWhatLayingOutAndPaintingTheChangeNeeds) {
+  const QString lines = QStringLiteral("x\n").repeated(65536);
+  const QString file = InFolder(QStringLiteral("lines.txt"));
+  WriteBytes(file, lines.toStdString());
+  struct Case {
+    const char* name;
+    std::function<void(platform::RichTextBox&)> before, checked, unchecked;
+    std::function<bool(const platform::RichTextBox&)> done;
+    bool sixteenthFails;
+  } cases[] = {
+      {"the undo of a deletion",
+       [&](platform::RichTextBox& box) {
+         box.setPlainText(lines);
+         box.selectAll();
+         PressKey(&box, Qt::Key_Backspace);
+       },
+       [](platform::RichTextBox& box) { PressKey(&box, Qt::Key_Z, Qt::ControlModifier); },
+       [](platform::RichTextBox& box) { box.document()->undo(); },
+       [&](const platform::RichTextBox& box) { return UsersText(box) == lines; }, true},
+      {"the redo of a paste",
+       [&](platform::RichTextBox& box) {
+         box.PasteText(lines);
+         PressKey(&box, Qt::Key_Z, Qt::ControlModifier);
+       },
+       [](platform::RichTextBox& box) { PressKey(&box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); },
+       [](platform::RichTextBox& box) { box.document()->redo(); },
+       [&](const platform::RichTextBox& box) { return UsersText(box) == lines; }, false},
+      {"the open of a file", {}, [&](platform::RichTextBox& box) { box.LoadFile(file); },
+       [&](platform::RichTextBox& box) { box.setPlainText(lines); },
+       [&](const platform::RichTextBox& box) { return UsersText(box) == lines; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t asked = 0;
+    {
+      platform::RichTextBox box;
+      if (c.before) c.before(box);
+      box.SetRoomCheck([&](std::size_t bytes) {
+        asked = std::max(asked, bytes);
+        return true;
+      });
+      c.checked(box);
+      ASSERT_TRUE(c.done(box)) << c.name;
+    }
+    const auto ended = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) == kDone; };
+    for (const std::size_t room : {asked, asked / 16}) {
+      if (room < asked && !c.sixteenthFails) continue;
+      platform::RichTextBox box;
+      StatusOfChild(
+          room,
+          [&] {
+            box.resize(800, 600);
+            box.show();
+            if (c.before) c.before(box);
+            Settled(box);
+            box.repaint();
+          },
+          [&] {
+            c.unchecked(box);
+            Settled(box);
+            box.repaint();
+          },
+          [&] { return c.done(box) ? kDone : kNeither; },
+          [&](int status) { return ended(status) == (room == asked); });
     }
   }
 }
