@@ -314,6 +314,7 @@ bool RichTextBox::ChangeText(std::size_t room, Change change, const std::functio
     switch (change) {
       case Change::kNewDocument:
       case Change::kTyping:
+      case Change::kLayout:
         make();
         done = true;
         break;
@@ -552,22 +553,35 @@ bool RichTextBox::SetSelText(const QString& text) { return InsertText(text); }
 
 QString RichTextBox::FontName() const { return font().family(); }
 
-void RichTextBox::SetFontName(const QString& name) {
+float RichTextBox::FontSize() const { return static_cast<float>(font().pointSizeF()); }
+
+bool RichTextBox::ShowInFont(const QString& name, float points) {
   QFont f = font();
   f.setFamilies({name});
   f = WithChineseFamily(f);
-  setFont(f);
-  document()->setDefaultFont(f);
-}
-
-float RichTextBox::FontSize() const { return static_cast<float>(font().pointSizeF()); }
-
-void RichTextBox::SetFontSize(float points) {
-  if (!(points > 0)) return;  // a size the control cannot take leaves the font as it is
-  QFont f = font();
-  f.setPointSizeF(points);
-  setFont(f);
-  document()->setDefaultFont(f);
+  if (points > 0) f.setPointSizeF(points);  // a size the control cannot take leaves the size as it is
+  // The document lays all of its text out again for any font it is given,
+  // the same one too.
+  if (f == font() && f == document()->defaultFont()) return true;
+  const QFont was = font();
+  const auto show = [this](const QFont& shown) {
+    setFont(shown);
+    document()->setDefaultFont(shown);
+  };
+  const std::size_t room =
+      RoomToTakeIn(static_cast<std::size_t>(document()->characterCount()), document()->blockCount());
+  bool begun = false;
+  if (ChangeText(room, Change::kLayout, [&] {
+        begun = true;
+        show(f);
+      }))
+    return true;
+  // Memory ran out midway: the font it was shown in before.
+  try {
+    if (begun) show(was);
+  } catch (const std::bad_alloc&) {
+  }
+  return false;
 }
 
 void RichTextBox::keyPressEvent(QKeyEvent* event) {

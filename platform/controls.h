@@ -63,9 +63,12 @@ class RichTextBox : public QTextEdit {
   // false when refused.
   bool SetSelText(const QString& text);
   QString FontName() const;
-  void SetFontName(const QString& name);
   float FontSize() const;
-  void SetFontSize(float points);
+  // Shows the text in the font of that family and size (a size not above 0
+  // leaves the size as it is): all of it is laid out again, so it asks the
+  // check for the room of the whole text as a change does. False where
+  // refused, the font then as it was.
+  bool ShowInFont(const QString& name, float points);
 
  signals:
   // Button as the window system numbers it: 1 left, 2 right, 4 middle.
@@ -101,12 +104,12 @@ class RichTextBox : public QTextEdit {
   // How a change is made: as one undo step, by the box itself (which mends
   // the piece borders as it goes) or by the text control (mended after
   // it); as typing, which the document runs together with the characters
-  // typed before; as the document's undo or redo of a step; or as a new
-  // document shown.
-  enum class Change { kOwnStep, kControlStep, kTyping, kUndo, kRedo, kNewDocument };
-  // The one way every change of the text goes: asks for `room` bytes
-  // (HasRoomFor), then makes it. False when refused, or when memory ran out
-  // inside it (a step is then undone whole).
+  // typed before; as the document's undo or redo of a step; as a new
+  // document shown; or as the text laid out again in another font.
+  enum class Change { kOwnStep, kControlStep, kTyping, kUndo, kRedo, kNewDocument, kLayout };
+  // The one way every change of the text, or of its font, goes: asks for
+  // `room` bytes (HasRoomFor), then makes it. False when refused, or when
+  // memory ran out inside it (a step is then undone whole).
   bool ChangeText(std::size_t room, Change change, const std::function<void()>& make);
   // Whether the check and the address space leave room for a change.
   bool HasRoomFor(std::size_t bytes) const;

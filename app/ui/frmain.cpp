@@ -646,8 +646,10 @@ void Frmain::CmdCopy_Click() {
 void Frmain::MuFont_Click() {
   CDlg.Flags = 3;
   CDlg.ShowFont();
-  RTB->SetFontName(CDlg.FontName);
-  RTB->SetFontSize(CDlg.FontSize);
+  if (RTB->ShowInFont(CDlg.FontName, CDlg.FontSize)) return;
+  CDlg.FontName = RTB->FontName();
+  CDlg.FontSize = RTB->FontSize();
+  platform::MsgBox(QStringLiteral("内存不足，字体未能更改。"), platform::MsgIcon::Critical);
 }
 
 void Frmain::Lblsb_Click() {

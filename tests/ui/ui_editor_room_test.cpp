@@ -319,6 +319,33 @@ TEST_F(EditsWithoutRoom, AreRefusedWithAMessageThatSaysWhat) {
   }
 }
 
+// A font chosen for the text lays all of it out again: without the room of
+// the whole text it is refused with its message, the font as it was, and
+// the dialog offers that font next time; cancelled then, nothing is laid
+// out again and nothing is said; with the room it is shown.
+TEST_F(EditsWithoutRoom, AFontWithoutTheRoomOfTheTextIsRefusedAndTheFontStays) {
+  Frmain* w = EditorWithSelection();
+  const QString name = w->RTB->FontName();
+  const float size = w->RTB->FontSize();
+  test_seams::memoryRoom = []() -> std::optional<std::uint64_t> { return std::uint64_t{1} << 20; };
+  dialogs.fontAnswers.push_back({true, QStringLiteral("Monospace"), 20});
+  w->MuFont_Click();
+  EXPECT_EQ(Said(dialogs), "内存不足，字体未能更改。");
+  EXPECT_EQ(w->RTB->FontName(), name);
+  EXPECT_EQ(w->RTB->FontSize(), size);
+  EXPECT_EQ(w->CDlg.FontName, name);
+  dialogs = {};
+  w->MuFont_Click();  // cancelled
+  EXPECT_EQ(Said(dialogs), "");
+  EXPECT_EQ(w->RTB->FontName(), name);
+  test_seams::memoryRoom = []() -> std::optional<std::uint64_t> { return std::uint64_t{1} << 30; };
+  dialogs.fontAnswers.push_back({true, QStringLiteral("Monospace"), 20});
+  w->MuFont_Click();
+  EXPECT_EQ(Said(dialogs), "");
+  EXPECT_EQ(w->RTB->FontName(), QStringLiteral("Monospace"));
+  EXPECT_EQ(w->RTB->FontSize(), 20);
+}
+
 // The open asks for the room of the text it shows, as a paste of it does:
 // refused a byte short of it, opened with it. Files of short lines are
 // small for the room their lines need.
@@ -352,16 +379,20 @@ TEST_F(EditsWithoutRoom, OpeningAFileAsksForTheRoomOfItsText) {
   }
 }
 
-// A change that brings text back, made in a shown box that paints, with no
-// check, under the room the box asks for it: it ends well; and where Qt
-// needs more than a sixteenth of that room (the undo of a deletion, the
-// open of a file), under a sixteenth it does not. So the room asked is not
-// below what Qt needs, whatever the estimate's figures say. 65,536 lines of
-// "x": at 1-28 MiB of room an undo of them crashed in the layout.
+// A change that brings text back or lays all of it out again, made in a
+// shown box that paints, with no check, under the room the box asks for it:
+// it ends well; and where Qt needs more than a sixteenth of that room (the
+// undo of a deletion, the open of a file), under a sixteenth it does not.
+// So the room asked is not below what Qt needs, whatever the estimate's
+// figures say. 65,536 lines of "x": at 1-28 MiB of room an undo of them
+// crashed in the layout, a font chosen for them at 1-2 MiB.
 TEST_F(EditorRoom, TheRoomAskedIsWhatLayingOutAndPaintingTheChangeNeeds) {
   const QString lines = QStringLiteral("x\n").repeated(65536);
   const QString file = InFolder(QStringLiteral("lines.txt"));
   WriteBytes(file, lines.toStdString());
+  QFont chosen;
+  chosen.setFamilies({QStringLiteral("Monospace")});
+  chosen.setPointSize(20);
   struct Case {
     const char* name;
     std::function<void(platform::RichTextBox&)> before, checked, unchecked;
@@ -388,6 +419,13 @@ TEST_F(EditorRoom, TheRoomAskedIsWhatLayingOutAndPaintingTheChangeNeeds) {
       {"the open of a file", {}, [&](platform::RichTextBox& box) { box.LoadFile(file); },
        [&](platform::RichTextBox& box) { box.setPlainText(lines); },
        [&](const platform::RichTextBox& box) { return UsersText(box) == lines; }, true},
+      {"a font chosen", [&](platform::RichTextBox& box) { box.setPlainText(lines); },
+       [](platform::RichTextBox& box) { box.ShowInFont(QStringLiteral("Monospace"), 20); },
+       [&](platform::RichTextBox& box) {
+         box.setFont(chosen);
+         box.document()->setDefaultFont(chosen);
+       },
+       [](const platform::RichTextBox& box) { return box.font().pointSize() == 20; }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -367,8 +367,8 @@ QString TextOf(Shape shape) {
 
 // The changes that bring text into the editor, or back into it (the undo
 // of a deletion, the redo of a paste), or take it out (the context menu's
-// cut).
-enum class Way { Paste, XCtrlV, Drop, Move, InputMethod, TypedKey, FormatKey, Undo, Redo, Cut, Open };
+// cut), and the font chosen for all of it.
+enum class Way { Paste, XCtrlV, Drop, Move, InputMethod, TypedKey, FormatKey, Undo, Redo, Cut, Open, Font };
 
 struct EditCase {
   Way way;
@@ -386,7 +386,8 @@ std::string NameOf(const ::testing::TestParamInfo<EditCase>& info) {
                                      "UndoOfADeletion",
                                      "RedoOfAPaste",
                                      "ContextMenusCut",
-                                     "OpenOfAFile"};
+                                     "OpenOfAFile",
+                                     "FontChosenForAText"};
   return std::string(ways[static_cast<int>(info.param.way)]) +
          (info.param.shape == Shape::LongLines ? "OfLongLines" : "OfShortLines");
 }
@@ -406,7 +407,7 @@ class EditUnderTest {
   EditUnderTest(const EditCase& edit, const QString& text, const QString& file = {})
       : edit_(edit), text_(text), file_(file) {
     const bool typed = edit.way == Way::TypedKey || edit.way == Way::FormatKey;
-    const bool after = edit.way == Way::Move || edit.way == Way::Undo || edit.way == Way::Cut;
+    const bool after = edit.way == Way::Move || edit.way == Way::Undo || edit.way == Way::Cut || edit.way == Way::Font;
     start_ = after                                        ? kStart + u'\n' + text
              : typed && edit.shape == Shape::LongLines ? kStart.left(kSecond) + QString(200000, u'银')
                                                           : kStart;
@@ -438,6 +439,7 @@ class EditUnderTest {
         box.PasteText(text);
         PressKey(&box, Qt::Key_Z, Qt::ControlModifier);
         break;
+      case Way::Font: break;
     }
     moved_ = box.SelText();
     QObject::connect(&box, &platform::RichTextBox::PasteRefused, [this] { ++refusals; });
@@ -472,19 +474,23 @@ class EditUnderTest {
           ++refusals;
         }
         break;
+      case Way::Font:
+        if (!box.ShowInFont(QStringLiteral("Monospace"), 20)) ++refusals;
+        break;
     }
   }
 
-  // The text, the steps to undo and redo and the selection.
+  // The text, the steps to undo and redo, the selection and the font.
   struct State {
     QString text;
     int undo, redo, anchor, position;
+    QString font;
     bool operator==(const State&) const = default;
   };
   State Now() const {
     const QTextDocument* document = box.document();
-    return {UsersText(box), document->availableUndoSteps(), document->availableRedoSteps(),
-            box.textCursor().anchor(), box.textCursor().position()};
+    return {UsersText(box),           document->availableUndoSteps(), document->availableRedoSteps(),
+            box.textCursor().anchor(), box.textCursor().position(),    box.font().toString()};
   }
 
   Editor box;
@@ -518,17 +524,18 @@ class EditWithoutRoom : public UiTest, public ::testing::WithParamInterface<Edit
 // drop from another program proposed as a move, a move within the editor,
 // an input method's commit, a character typed at the end of a full piece (a
 // letter, a format character, a private-use one), Ctrl+Z after a deletion,
-// Ctrl+Shift+Z after a paste undone, the context menu's cut and the open of
-// a file, each under every MiB of room around where the editor's estimate
-// refuses it and where no check, or an earlier one, let it crash, in a
-// shown editor that lays the text out and paints it under that room with
-// painting threads of its own (ui_painted_child.h), as the program does:
-// either done whole, as with all the room it wants, or refused (once, and a
-// drop answered as refused, so that its source keeps the text) with the
-// text, the undo and redo steps and the selection as they were. Either way
-// the keys typed after it are mended and reported one by one, and undone a
-// step at a time as after the same edit with all the room; no child ends
-// by a signal or hangs.
+// Ctrl+Shift+Z after a paste undone, the context menu's cut, the open of a
+// file and a font chosen for all the text, each under every MiB of room
+// around where the editor's estimate refuses it and where no check, or an
+// earlier one, let it crash, in a shown editor that lays the text out and
+// paints it under that room with painting threads of its own
+// (ui_painted_child.h), as the program does: either done whole, as with all
+// the room it wants, or refused (once, and a drop answered as refused, so
+// that its source keeps the text) with the text, the undo and redo steps,
+// the selection and the font as they were. Either way the keys typed after
+// it are mended and reported one by one, and undone a step at a time as
+// after the same edit with all the room; no child ends by a signal or
+// hangs.
 TEST_P(EditWithoutRoom, IsRefusedWholeOrDoneWhole) {
   const EditCase edit = GetParam();
   const bool longLines = edit.shape == Shape::LongLines;
@@ -626,7 +633,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{Way::Undo, Shape::LongLines}, EditCase{Way::Undo, Shape::ShortLines},
                       EditCase{Way::Redo, Shape::LongLines}, EditCase{Way::Redo, Shape::ShortLines},
                       EditCase{Way::Cut, Shape::LongLines}, EditCase{Way::Cut, Shape::ShortLines},
-                      EditCase{Way::Open, Shape::LongLines}, EditCase{Way::Open, Shape::ShortLines}),
+                      EditCase{Way::Open, Shape::LongLines}, EditCase{Way::Open, Shape::ShortLines},
+                      EditCase{Way::Font, Shape::LongLines}, EditCase{Way::Font, Shape::ShortLines}),
     NameOf);
 
 }  // namespace
