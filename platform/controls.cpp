@@ -303,7 +303,15 @@ bool RichTextBox::HasRoomFor(std::size_t bytes) const {
 }
 
 bool RichTextBox::ChangeText(std::size_t room, Change change, const std::function<void()>& make) {
+  const bool edit = change == Change::kOwnStep || change == Change::kControlStep || change == Change::kTyping;
   try {
+    // An edit takes the selection out, or moves it.
+    if (edit) {
+      const QTextCursor selection = textCursor();
+      room += RoomToTakeOut(static_cast<std::size_t>(
+          document()->findBlock(selection.selectionEnd()).blockNumber() -
+          document()->findBlock(selection.selectionStart()).blockNumber() + (selection.hasSelection() ? 1 : 0)));
+    }
     if (!HasRoomFor(room)) return false;
   } catch (const std::bad_alloc&) {
     return false;
@@ -350,7 +358,6 @@ bool RichTextBox::ChangeText(std::size_t room, Change change, const std::functio
   } catch (const std::bad_alloc&) {
     // Undone by its step where it had one.
   }
-  const bool edit = change == Change::kOwnStep || change == Change::kControlStep || change == Change::kTyping;
   if (!done && edit) undoRoom_.Undone(before);
   return done;
 }

@@ -56,6 +56,8 @@ std::size_t RoomToTakeIn(std::size_t units, std::size_t lines) {
   return units * kEditBytesPerUnit + lines * kEditBytesPerLine + kEditMarginBytes;
 }
 
+std::size_t RoomToTakeOut(std::size_t lines) { return lines * kTakeOutBytesPerLine; }
+
 std::size_t RoomToTakeIn(const QString& text) {
   std::size_t lines = 1;
   for (const QChar c : text)

@@ -26,6 +26,13 @@ std::size_t RoomToTakeIn(const QString& text);
 // The same for `units` UTF-16 units in `lines` lines of the document (the
 // line a text goes into counts as one of its lines).
 std::size_t RoomToTakeIn(std::size_t units, std::size_t lines);
+// What an edit that takes `lines` lines (paragraphs of the document) out
+// needs beside it: the document keeps a record of each in its undo steps,
+// whose list grows by the whole of it at a time. Deleting 200,000 lines
+// after their paste crashed in Qt under 16 MiB of room (65,536: under 8);
+// three times that is asked.
+inline constexpr std::size_t kTakeOutBytesPerLine = 256;
+std::size_t RoomToTakeOut(std::size_t lines);
 
 // The address space that the threads Qt paints a large change with may
 // still take as they start: none once StartPaintingThreads (painting_threads.h)

@@ -379,13 +379,15 @@ TEST_F(EditsWithoutRoom, OpeningAFileAsksForTheRoomOfItsText) {
   }
 }
 
-// A change that brings text back or lays all of it out again, made in a
-// shown box that paints, with no check, under the room the box asks for it:
-// it ends well; and where Qt needs more than a sixteenth of that room (the
-// undo of a deletion, the open of a file), under a sixteenth it does not.
-// So the room asked is not below what Qt needs, whatever the estimate's
-// figures say. 65,536 lines of "x": at 1-28 MiB of room an undo of them
-// crashed in the layout, a font chosen for them at 1-2 MiB.
+// A change that brings text back, takes many lines out or lays all of it
+// out again, made in a shown box that paints, with no check, under the
+// room the box asks for it: it ends well; and where Qt needs more than a
+// sixteenth of that room (the undo of a deletion, a cut, the open of a
+// file), under a sixteenth it does not. So the room asked is not below what
+// Qt needs, whatever the estimate's figures say. 65,536 lines of "x": at
+// 1-28 MiB of room an undo of them crashed in the layout, a font chosen for
+// them at 1-2 MiB; 200,000 lines cut after their paste crashed in the undo
+// record at 9 and 10 MiB, where the room of an empty text was asked.
 TEST_F(EditorRoom, TheRoomAskedIsWhatLayingOutAndPaintingTheChangeNeeds) {
   const QString lines = QStringLiteral("x\n").repeated(65536);
   const QString file = InFolder(QStringLiteral("lines.txt"));
@@ -416,6 +418,14 @@ TEST_F(EditorRoom, TheRoomAskedIsWhatLayingOutAndPaintingTheChangeNeeds) {
        [](platform::RichTextBox& box) { PressKey(&box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); },
        [](platform::RichTextBox& box) { box.document()->redo(); },
        [&](const platform::RichTextBox& box) { return UsersText(box) == lines; }, false},
+      {"the cut of 200,000 lines after their paste",
+       [&](platform::RichTextBox& box) {
+         box.PasteText(QStringLiteral("x\n").repeated(200000));
+         box.selectAll();
+       },
+       [](platform::RichTextBox& box) { box.CutSelection(); },
+       [](platform::RichTextBox& box) { box.cut(); },
+       [](const platform::RichTextBox& box) { return box.document()->characterCount() == 1; }, true},
       {"the open of a file", {}, [&](platform::RichTextBox& box) { box.LoadFile(file); },
        [&](platform::RichTextBox& box) { box.setPlainText(lines); },
        [&](const platform::RichTextBox& box) { return UsersText(box) == lines; }, true},
