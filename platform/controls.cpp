@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QResizeEvent>
 #include <QMovie>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -25,6 +27,8 @@
 #include <cerrno>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,9 +55,12 @@ bool HasTextToPaste(QClipboard::Mode mode) {
   return data && data->hasText();
 }
 
-// Whether the control edits the text on a key other than a typed character.
+// Whether the control edits the text on a key other than a typed character
+// (the direction keys set the paragraph's direction).
 bool EditingKey(const QKeyEvent* event) {
-  if (event->key() == Qt::Key_Backspace) return true;
+  if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Direction_L ||
+      event->key() == Qt::Key_Direction_R)
+    return true;
   for (const QKeySequence::StandardKey key :
        {QKeySequence::Cut, QKeySequence::Delete, QKeySequence::Backspace, QKeySequence::DeleteStartOfWord,
         QKeySequence::DeleteEndOfWord, QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine,
@@ -62,14 +69,20 @@ bool EditingKey(const QKeyEvent* event) {
   return false;
 }
 
-// Whether the key types its text, as the control takes it: a printable
-// character (or the first half of one beyond 16 bits) or a tab. A control
+// Whether the key types its text, by the text control's own rule
+// (QInputControl::isAcceptableInput of a text edit): a format character
+// (U+200D) with any keys held, else, without Ctrl or Ctrl+Shift, a
+// printable or private-use character, a surrogate pair or a tab. A control
 // character (Ctrl+V's, as X sends it) types nothing.
 bool TypesText(const QKeyEvent* event) {
   const QString text = event->text();
   if (text.isEmpty()) return false;
   const QChar first = text.front();
-  return first.isPrint() || first.isHighSurrogate() || first == u'\t';
+  if (first.category() == QChar::Other_Format) return true;
+  const Qt::KeyboardModifiers modifiers = event->modifiers();
+  if (modifiers == Qt::ControlModifier || modifiers == (Qt::ShiftModifier | Qt::ControlModifier)) return false;
+  return first.isPrint() || first.category() == QChar::Other_PrivateUse ||
+         (first.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate()) || first == u'\t';
 }
 
 // Whether a selection holds piece borders and no character.
@@ -115,6 +128,16 @@ std::unique_ptr<QTextDocument> NewDocument(const QTextEdit* box) {
   document->setDefaultFont(box->font());
   document->setUndoRedoEnabled(false);
   return document;
+}
+
+// The room an RTF document's text needs in the editor, as a paste of it.
+std::size_t RoomToTakeIn(const RtfDocument& doc) {
+  std::size_t units = 0;
+  for (const RtfParagraph& paragraph : doc.paragraphs) {
+    ++units;
+    for (const RtfRun& run : paragraph.runs) units += run.text.size();
+  }
+  return platform::RoomToTakeIn(units, doc.paragraphs.size());
 }
 
 std::unique_ptr<QTextDocument> RtfShown(const QTextEdit* box, const RtfDocument& doc) {
@@ -205,18 +228,28 @@ QString RichTextBox::LoadFile(const QString& path) {
   if (bytes.size() > kMaxLoadBytes)
     return QStringLiteral("文件太大（超过 %1 MB），未能载入。").arg(kMaxLoadBytes / (1024 * 1024));
   const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  // Held here until shown: memory running out on the way frees it.
-  std::unique_ptr<QTextDocument> document;
+  // The text is read whole first, and its document made only where the room
+  // the editor needs for it is there: memory running out inside the
+  // document crashes it. Held until shown, memory running out on the way
+  // frees it.
+  const auto show = [this](std::unique_ptr<QTextDocument> document) {
+    CutLongParagraphs(document.get());
+    document->setParent(this);
+    ShowDocument(document.release());
+  };
+  bool shown = false;
   if (LooksLikeRtf(view)) {
-    document = RtfShown(this, ReadRtf(view));
+    const RtfDocument rtf = ReadRtf(view);
+    shown = ChangeText(RoomToTakeIn(rtf), Change::kNewDocument, [&] { show(RtfShown(this, rtf)); });
   } else {
-    document = NewDocument(this);
-    document->setPlainText(QString::fromStdU16String(quillet::DecodePlainText(view)));
+    const QString text = QString::fromStdU16String(quillet::DecodePlainText(view));
+    shown = ChangeText(RoomToTakeIn(text), Change::kNewDocument, [&] {
+      std::unique_ptr<QTextDocument> document = NewDocument(this);
+      document->setPlainText(text);
+      show(std::move(document));
+    });
   }
-  CutLongParagraphs(document.get());
-  document->setParent(this);
-  ShowDocument(document.release());
-  return {};
+  return shown ? QString() : QStringLiteral("内存不足。");
 }
 
 void RichTextBox::ShowDocument(QTextDocument* document) {
@@ -231,7 +264,17 @@ void RichTextBox::ShowDocument(QTextDocument* document) {
 }
 
 void RichTextBox::WatchDocument() {
-  connect(document(), &QTextDocument::contentsChange, this, &RichTextBox::MendAfterControlEdit, Qt::UniqueConnection);
+  // The room of every step is measured before the control's edits are
+  // mended, and kept once they are.
+  for (const QMetaObject::Connection& connection : watched_) disconnect(connection);
+  undoRoom_.Watch(document());
+  watched_[0] = connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+    undoRoom_.Measure(position, removed, added);
+    MendAfterControlEdit(position, removed, added);
+    undoRoom_.Keep();
+  });
+  watched_[1] = connect(document(), &QTextDocument::blockCountChanged, this,
+                        [this](int blocks) { undoRoom_.Counted(blocks); });
 }
 
 void RichTextBox::MendAfterControlEdit(int position, int, int added) {
@@ -259,23 +302,90 @@ bool RichTextBox::HasRoomFor(std::size_t bytes) const {
   return (!roomFits_ || roomFits_(bytes)) && AddressSpaceFree(bytes + RoomToPaint());
 }
 
-void RichTextBox::PasteText(const QString& text) {
+bool RichTextBox::ChangeText(std::size_t room, Change change, const std::function<void()>& make) {
+  const bool edit = change == Change::kOwnStep || change == Change::kControlStep || change == Change::kTyping;
   try {
-    if (!HasRoomFor(RoomToTakeIn(text)) || !InsertText(text)) emit PasteRefused();
+    // An edit takes the selection out, or moves it.
+    if (edit) {
+      const QTextCursor selection = textCursor();
+      room += RoomToTakeOut(static_cast<std::size_t>(
+          document()->findBlock(selection.selectionEnd()).blockNumber() -
+          document()->findBlock(selection.selectionStart()).blockNumber() + (selection.hasSelection() ? 1 : 0)));
+    }
+    if (!HasRoomFor(room)) return false;
   } catch (const std::bad_alloc&) {
-    emit PasteRefused();
+    return false;
   }
+  const UndoRoom::Mark before = undoRoom_.Before();
+  bool done = false;
+  try {
+    switch (change) {
+      case Change::kNewDocument:
+      case Change::kTyping:
+      case Change::kLayout:
+        make();
+        done = true;
+        break;
+      case Change::kUndo:
+      case Change::kRedo: {
+        // The document's undo brings back the piece borders it stored.
+        const OwnEdit own(ownEdit_);
+        undoRoom_.Replay(change == Change::kRedo);
+        try {
+          make();
+        } catch (const std::bad_alloc&) {
+          // Qt's undo has no way back from midway: its block is closed and
+          // its steps taken up again, and the rest stays as it went.
+          CloseLeftOpen(document());
+          document()->setUndoRedoEnabled(true);
+          undoRoom_.Replayed();
+          throw;
+        }
+        undoRoom_.Replayed();
+        done = true;
+        break;
+      }
+      case Change::kOwnStep:
+      case Change::kControlStep: {
+        std::optional<OwnEdit> own;
+        if (change == Change::kOwnStep) own.emplace(ownEdit_);
+        EditStep step(this, ownEdit_);
+        make();
+        done = step.Close();
+        break;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    // Undone by its step where it had one.
+  }
+  if (!done && edit) undoRoom_.Undone(before);
+  return done;
+}
+
+bool RichTextBox::Replay(bool redo) {
+  if (!(redo ? document()->isRedoAvailable() : document()->isUndoAvailable())) return true;
+  const std::size_t room = redo ? undoRoom_.ToRedo() : undoRoom_.ToUndo();
+  return ChangeText(room, redo ? Change::kRedo : Change::kUndo, [&] {
+    if (redo) QTextEdit::redo();
+    else QTextEdit::undo();
+  });
+}
+
+void RichTextBox::PasteText(const QString& text) {
+  if (!InsertText(text)) emit PasteRefused();
 }
 
 bool RichTextBox::InsertText(const QString& text) {
   QTextCursor cursor = textCursor();
-  const OwnEdit own(ownEdit_);
-  EditStep step(this, ownEdit_);
-  ReplaceSelection(cursor, text);
-  if (!step.Close()) return false;
+  if (!ChangeText(RoomToTakeIn(text), Change::kOwnStep, [&] { ReplaceSelection(cursor, text); })) return false;
   setTextCursor(cursor);
   ensureCursorVisible();
   return true;
+}
+
+void RichTextBox::CutSelection() {
+  // The control's cut, as Ctrl+X makes it: the selection copied, then taken out.
+  if (!ChangeText(RoomToTakeIn(QString()), Change::kControlStep, [this] { QTextEdit::cut(); })) emit KeyRefused();
 }
 
 bool RichTextBox::canInsertFromMimeData(const QMimeData* source) const { return source && source->hasText(); }
@@ -353,17 +463,13 @@ void RichTextBox::dropEvent(QDropEvent* event) {
     event->accept();
     return;
   }
-  // Asked before the drop is taken, as while the drag moved: a text without
-  // room is refused as a drop, so that a move from another window of this
+  // A text without room, or that memory ran out in, is refused as a drop,
+  // as while the drag moved, so that a move from another window of this
   // program takes nothing away there.
   QString text;
-  bool fits = false;
   try {
     text = event->mimeData()->text();
-    fits = HasRoomFor(RoomToTakeIn(text));
   } catch (const std::bad_alloc&) {
-  }
-  if (!fits) {
     RefuseDrop(event);
     return;
   }
@@ -371,12 +477,7 @@ void RichTextBox::dropEvent(QDropEvent* event) {
   QTextCursor cursor = before;
   cursor.setPosition(at);
   setTextCursor(cursor);
-  bool done = false;
-  try {
-    done = InsertText(text);
-  } catch (const std::bad_alloc&) {
-  }
-  if (!done) {
+  if (!InsertText(text)) {
     // Refused as a drop too, so that a move takes nothing away where it
     // came from; the caret stays, as when the room is not there.
     setTextCursor(before);
@@ -396,18 +497,17 @@ bool RichTextBox::MoveSelection(int at) {
   QTextCursor source = textCursor();
   if (!source.hasSelection() || (at >= source.selectionStart() && at <= source.selectionEnd())) return true;
   const QString text = SelText();
-  // The moved text goes into the document again before it leaves where it
-  // was (the document keeps what it removed, for undo): it needs the room
-  // of any text taken in, and is refused without it.
-  if (!HasRoomFor(RoomToTakeIn(text))) return false;
-  const OwnEdit own(ownEdit_);
   QTextCursor target(document());
   target.setPosition(at);
-  // One undo step, each half mended as an edit of its own.
-  EditStep step(this, ownEdit_);
-  ReplaceSelection(target, text);
-  ReplaceSelection(source, QString());
-  if (!step.Close()) return false;
+  // The moved text goes into the document again before it leaves where it
+  // was (the document keeps what it removed, for undo): it needs the room
+  // of any text taken in. One undo step, each half mended as an edit of
+  // its own.
+  if (!ChangeText(RoomToTakeIn(text), Change::kOwnStep, [&] {
+        ReplaceSelection(target, text);
+        ReplaceSelection(source, QString());
+      }))
+    return false;
   setTextCursor(target);
   ensureCursorVisible();
   return true;
@@ -456,77 +556,84 @@ QString RichTextBox::SelText() const {
   return JoinedText(document(), cursor.selectionStart(), cursor.selectionEnd());
 }
 
-void RichTextBox::SetSelText(const QString& text) { InsertText(text); }
+bool RichTextBox::SetSelText(const QString& text) { return InsertText(text); }
 
 QString RichTextBox::FontName() const { return font().family(); }
 
-void RichTextBox::SetFontName(const QString& name) {
+float RichTextBox::FontSize() const { return static_cast<float>(font().pointSizeF()); }
+
+bool RichTextBox::ShowInFont(const QString& name, float points) {
   QFont f = font();
   f.setFamilies({name});
   f = WithChineseFamily(f);
-  setFont(f);
-  document()->setDefaultFont(f);
-}
-
-float RichTextBox::FontSize() const { return static_cast<float>(font().pointSizeF()); }
-
-void RichTextBox::SetFontSize(float points) {
-  if (!(points > 0)) return;  // a size the control cannot take leaves the font as it is
-  QFont f = font();
-  f.setPointSizeF(points);
-  setFont(f);
-  document()->setDefaultFont(f);
+  if (points > 0) f.setPointSizeF(points);  // a size the control cannot take leaves the size as it is
+  // The document lays all of its text out again for any font it is given,
+  // the same one too.
+  if (f == font() && f == document()->defaultFont()) return true;
+  const QFont was = font();
+  const auto show = [this](const QFont& shown) {
+    setFont(shown);
+    document()->setDefaultFont(shown);
+  };
+  const std::size_t room =
+      RoomToTakeIn(static_cast<std::size_t>(document()->characterCount()), document()->blockCount());
+  bool begun = false;
+  if (ChangeText(room, Change::kLayout, [&] {
+        begun = true;
+        show(f);
+      }))
+    return true;
+  // Memory ran out midway: the font it was shown in before.
+  try {
+    if (begun) show(was);
+  } catch (const std::bad_alloc&) {
+  }
+  return false;
 }
 
 void RichTextBox::keyPressEvent(QKeyEvent* event) {
   // Ctrl+Y redoes as Ctrl+Shift+Z does, through the control's one redo.
-  if (event->matches(QKeySequence::Redo) || event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y)) {
-    const OwnEdit own(ownEdit_);
-    redo();
+  const bool redoes =
+      event->matches(QKeySequence::Redo) || event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
+  if (!isReadOnly() && (redoes || event->matches(QKeySequence::Undo))) {
+    if (!Replay(redoes)) emit KeyRefused();
     event->accept();
     return;
   }
-  if (event->matches(QKeySequence::Undo)) {
-    const OwnEdit own(ownEdit_);
-    QTextEdit::keyPressEvent(event);
+  if (!isReadOnly() && event->matches(QKeySequence::InsertParagraphSeparator)) {
+    QTextCursor cursor = textCursor();
+    if (ChangeText(RoomToTakeIn(QStringLiteral("\n")), Change::kOwnStep, [&] { BreakLine(cursor); })) {
+      setTextCursor(cursor);
+      ensureCursorVisible();
+    } else {
+      emit KeyRefused();
+    }
+    event->accept();
     return;
   }
-  // Every key that edits asks for the room of what it types first (at the
-  // end of a full piece, the cut too), as a paste does: Qt's text document
-  // does not stay whole where memory runs out inside it. Ctrl+V's own room
-  // is asked by the paste.
-  const bool breaks = event->matches(QKeySequence::InsertParagraphSeparator);
+  // Every other key that edits asks for the room of what it types, as a
+  // paste does. What an editing key does (Backspace, Delete, cut) is one
+  // undo step with the mending of the piece borders after it; so is a
+  // typed character that makes its paragraph too long, with the cut. Other
+  // typed characters stay single steps, which the document runs together.
+  // Ctrl+V (which X sends with a control character as its text) types
+  // nothing: the paste asks for its own room and makes its own step.
   const bool types = TypesText(event);
-  if (!isReadOnly() && (breaks || types || EditingKey(event))) {
-    bool fits = false;
-    try {
-      fits = HasRoomFor(RoomToTakeIn(event->text()));
-    } catch (const std::bad_alloc&) {
-    }
-    if (!fits) {
-      emit KeyRefused();
-      event->accept();
-      return;
-    }
-  }
-  if (breaks && !isReadOnly()) {
-    try {
-      BreakLine();
-    } catch (const std::bad_alloc&) {
-      emit KeyRefused();
-    }
+  if (!isReadOnly() && (types || EditingKey(event))) {
+    const QTextCursor cursor = textCursor();
+    const bool cuts = !cursor.hasSelection() && types &&
+                      cursor.block().length() - 1 + event->text().size() > kLongestParagraph;
+    const Change change = EditingKey(event) || cuts ? Change::kControlStep : Change::kTyping;
+    if (!ChangeText(RoomToTakeIn(event->text()), change, [&] { EditByKey(event); })) emit KeyRefused();
     event->accept();
     return;
   }
+  // Caret keys get no step: inside one, the control cannot find the rows of
+  // a paragraph and moves by whole paragraphs.
   if (TakeWordKey(event)) return;
   if (MovesByRows(event)) {
     MoveByRows(event);
     return;
-  }
-  const QTextCursor cursor = textCursor();
-  if (!cursor.hasSelection() && !isReadOnly()) {
-    if (event->matches(QKeySequence::Backspace) || event->key() == Qt::Key_Backspace) StepOverPieceBorder(true);
-    if (event->matches(QKeySequence::Delete)) StepOverPieceBorder(false);
   }
   if (event->matches(QKeySequence::Paste)) {
     // Ctrl+Shift+Insert pastes the primary selection, where there is one.
@@ -539,31 +646,18 @@ void RichTextBox::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
-  // What an editing key does (Backspace, Delete, cut) is one undo step with
-  // the mending of the piece borders after it; so is a typed character
-  // that makes its paragraph too long, with the cut. Other typed characters
-  // stay single steps, which the document runs together; a paste makes its
-  // own step. Caret keys get no step: inside one, the control cannot find
-  // the rows of a paragraph and moves by whole paragraphs.
-  // Ctrl+V as X sends it carries a control character as its text, which
-  // types nothing: the paste makes its own step.
-  const bool cuts = !cursor.hasSelection() && types &&
-                    cursor.block().length() - 1 + event->text().size() > kLongestParagraph;
-  try {
-    if (!isReadOnly() && (EditingKey(event) || cuts)) {
-      EditStep step(this, ownEdit_);
-      QTextEdit::keyPressEvent(event);
-      if (!step.Close()) return;
-    } else {
-      QTextEdit::keyPressEvent(event);
-    }
-  } catch (const std::bad_alloc&) {
-    // Undone by its step where it had one.
-    emit KeyRefused();
-    event->accept();
-    return;
+  const int before = textCursor().position();
+  QTextEdit::keyPressEvent(event);
+  MoveOnPastPieceBorder(event, before);
+}
+
+void RichTextBox::EditByKey(QKeyEvent* event) {
+  if (TakeWordKey(event)) return;
+  if (!textCursor().hasSelection()) {
+    if (event->matches(QKeySequence::Backspace) || event->key() == Qt::Key_Backspace) StepOverPieceBorder(true);
+    if (event->matches(QKeySequence::Delete)) StepOverPieceBorder(false);
   }
-  MoveOnPastPieceBorder(event, cursor.position());
+  QTextEdit::keyPressEvent(event);
 }
 
 bool RichTextBox::TakeWordKey(QKeyEvent* event) {
@@ -628,7 +722,39 @@ void RichTextBox::mouseDoubleClickEvent(QMouseEvent* event) {
   OfferSelection();
 }
 
+void RichTextBox::mousePressEvent(QMouseEvent* event) {
+  // The control drags the selection when the left button goes down on its
+  // text, without Shift (which extends it), and takes the text out as the
+  // drag ends where another window takes it as a move.
+  dragFrom_.reset();
+  dragRefused_ = false;
+  const QTextCursor cursor = textCursor();
+  if (!isReadOnly() && event->button() == Qt::LeftButton && event->modifiers() != Qt::ShiftModifier &&
+      cursor.hasSelection()) {
+    const QPoint at = event->position().toPoint();
+    const int position = cursorForPosition(at).position();
+    const QPoint inDocument = at + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    if (position >= cursor.selectionStart() && position <= cursor.selectionEnd() &&
+        document()->documentLayout()->hitTest(inDocument, Qt::ExactHit) != -1)
+      dragFrom_ = at;
+  }
+  QTextEdit::mousePressEvent(event);
+}
+
 void RichTextBox::mouseMoveEvent(QMouseEvent* event) {
+  const bool held = event->buttons() & Qt::LeftButton;
+  if (dragRefused_ && held) return;
+  if (dragFrom_ && held &&
+      (event->position().toPoint() - *dragFrom_).manhattanLength() > QApplication::startDragDistance()) {
+    // The drag starts here and ends before the control returns: what it
+    // takes out of the box is a change like any other.
+    dragFrom_.reset();
+    if (!ChangeText(RoomToTakeIn(QString()), Change::kControlStep, [&] { QTextEdit::mouseMoveEvent(event); })) {
+      dragRefused_ = true;
+      emit KeyRefused();
+    }
+    return;
+  }
   QTextEdit::mouseMoveEvent(event);
   if (wordClick_.end == wordClick_.start || !(event->buttons() & Qt::LeftButton)) return;
   // Dragging on after a double click, the control keeps the word it found
@@ -701,24 +827,20 @@ void RichTextBox::MoveByRows(QKeyEvent* event) {
   OfferSelection();
 }
 
-void RichTextBox::BreakLine() {
+void RichTextBox::BreakLine(QTextCursor& cursor) {
   // At a piece border the border becomes the line break, without a
   // paragraph that would show an empty line.
-  const QTextCursor cursor = textCursor();
   const QTextBlock block = cursor.block();
   const QTextBlock border = cursor.hasSelection() ? QTextBlock()
                             : cursor.atBlockStart() ? block
                             : cursor.atBlockEnd()   ? block.next()
                                                     : QTextBlock();
   if (!border.isValid() || !ContinuesLine(border)) {
-    InsertText(QStringLiteral("\n"));
+    ReplaceSelection(cursor, QStringLiteral("\n"));
     return;
   }
-  const OwnEdit own(ownEdit_);
   MakeLineBreak(document(), border);
-  QTextCursor after = cursor;
-  after.setPosition(border.position());
-  setTextCursor(after);
+  cursor.setPosition(border.position());
 }
 
 void RichTextBox::inputMethodEvent(QInputMethodEvent* event) {
@@ -737,36 +859,23 @@ void RichTextBox::inputMethodEvent(QInputMethodEvent* event) {
     return;
   }
   // A commit needs the room of any text taken in, as a paste does.
-  bool refused = false;
-  try {
-    refused = !HasRoomFor(RoomToTakeIn(commit));
-  } catch (const std::bad_alloc&) {
-    refused = true;
-  }
-  if (!refused) {
-    try {
-      const OwnEdit own(ownEdit_);
-      EditStep step(this, ownEdit_);
-      // What was being composed goes first, as the control clears it, before
-      // a cut could leave it shown in another piece.
-      QTextLayout* composed = cursor.block().layout();
-      if (!composed->preeditAreaText().isEmpty()) composed->setPreeditArea(-1, QString());
-      ReplaceSelection(cursor, QString());
-      if (replaces) {
-        const int end = document()->characterCount() - 1;
-        // The replaced text lies around the caret, as the control takes it.
-        const int at = cursor.position() + event->replacementStart();
-        cursor.setPosition(std::clamp(at, 0, end));
-        cursor.setPosition(std::clamp(at + event->replacementLength(), 0, end), QTextCursor::KeepAnchor);
-        ReplaceSelection(cursor, commit);
-      }
-      refused = !step.Close();
-      if (!refused) setTextCursor(cursor);
-    } catch (const std::bad_alloc&) {
-      refused = true;
+  const bool refused = !ChangeText(RoomToTakeIn(commit), Change::kOwnStep, [&] {
+    // What was being composed goes first, as the control clears it, before
+    // a cut could leave it shown in another piece.
+    QTextLayout* composed = cursor.block().layout();
+    if (!composed->preeditAreaText().isEmpty()) composed->setPreeditArea(-1, QString());
+    ReplaceSelection(cursor, QString());
+    if (replaces) {
+      const int end = document()->characterCount() - 1;
+      // The replaced text lies around the caret, as the control takes it.
+      const int at = cursor.position() + event->replacementStart();
+      cursor.setPosition(std::clamp(at, 0, end));
+      cursor.setPosition(std::clamp(at + event->replacementLength(), 0, end), QTextCursor::KeepAnchor);
+      ReplaceSelection(cursor, commit);
     }
-  }
-  if (refused) emit PasteRefused();
+  });
+  if (refused) emit CommitRefused();
+  else setTextCursor(cursor);
   // A refused commit leaves the selection; the control would remove it.
   if (!refused || !textCursor().hasSelection()) {
     QInputMethodEvent composing(event->preeditString(), event->attributes());
@@ -795,8 +904,12 @@ void RichTextBox::StepOverPieceBorder(bool backward) {
 
 void RichTextBox::mouseReleaseEvent(QMouseEvent* event) {
   wordClick_ = {};
-  // The middle button pastes the primary selection; with none, nothing happens.
-  if (event->button() != Qt::MiddleButton || HasTextToPaste(QClipboard::Selection))
+  dragFrom_.reset();
+  // A drag refused leaves the selection; the control would put the caret
+  // where the button went up. The middle button pastes the primary
+  // selection; with none, nothing happens.
+  const bool dragRefused = std::exchange(dragRefused_, false) && event->button() == Qt::LeftButton;
+  if (!dragRefused && (event->button() != Qt::MiddleButton || HasTextToPaste(QClipboard::Selection)))
     QTextEdit::mouseReleaseEvent(event);
   int button = 0;
   if (event->button() == Qt::LeftButton) button = 1;

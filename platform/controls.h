@@ -9,8 +9,11 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/undo_room.h"
 
 class QAction;
 class QMovie;
@@ -32,19 +35,23 @@ class RichTextBox : public QTextEdit {
   // Loads a file by its name: an RTF document is shown formatted, any other
   // file as plain text in UTF-8 or code page 936 (text_encoding.h). Only a
   // regular file is read; nothing waits for a writer. The previous content
-  // is replaced.
+  // is replaced, where the room the text needs is there (as for a paste of
+  // it).
   // Returns an empty string, or what failed (the content is then unchanged).
   QString LoadFile(const QString& path);
-  // Asked with the room (bytes, RoomToTakeIn of edit_step.h) of every text
-  // that is about to go in (pasted, dropped, moved within the box, committed
-  // by an input method, typed): false refuses it, and PasteRefused (or, for
-  // a key, KeyRefused) follows. Whether or not there is one, the edit is
-  // refused where that much address space and RoomToPaint's beside it
-  // cannot be had.
+  // Asked with the room (bytes, RoomToTakeIn of edit_step.h) of every change
+  // of the text before it is made: the text it brings in (pasted, dropped,
+  // moved within the box, committed by an input method, typed, opened) or
+  // brings back (an undo or redo). False refuses it, and PasteRefused,
+  // KeyRefused or CommitRefused follows. Whether or not there is one, a
+  // change is refused where that much address space and RoomToPaint's
+  // beside it cannot be had.
   void SetRoomCheck(std::function<bool(std::size_t bytes)> fits);
   // Pastes a text in place of the selection, through the check, as the
   // paste keys, the middle button and a drop do.
   void PasteText(const QString& text);
+  // Cuts the selection to the clipboard, through the check, as Ctrl+X does.
+  void CutSelection();
   // The plain text with CR LF line breaks.
   std::u16string Text() const;
   int SelStart() const;
@@ -52,25 +59,34 @@ class RichTextBox : public QTextEdit {
   int SelLength() const;
   void SetSelLength(int length);
   QString SelText() const;
-  void SetSelText(const QString& text);  // replaces the selection, or inserts at the caret
+  // Replaces the selection, or inserts at the caret, through the check;
+  // false when refused.
+  bool SetSelText(const QString& text);
   QString FontName() const;
-  void SetFontName(const QString& name);
   float FontSize() const;
-  void SetFontSize(float points);
+  // Shows the text in the font of that family and size (a size not above 0
+  // leaves the size as it is): all of it is laid out again, so it asks the
+  // check for the room of the whole text as a change does. False where
+  // refused, the font then as it was.
+  bool ShowInFont(const QString& name, float points);
 
  signals:
   // Button as the window system numbers it: 1 left, 2 right, 4 middle.
   void MouseUp(int button, int shift, int x, int y);
-  // A paste, drop, move or input method's commit was refused for want of
-  // room, or memory ran out taking it; nothing of it went in.
+  // A paste, drop or move was refused for want of room, or memory ran out
+  // taking it; nothing of it went in.
   void PasteRefused();
   // The same for a key that edits (a typed character, Enter, Backspace,
-  // Delete, cut).
+  // Delete, cut, undo, redo), a cut by CutSelection and a drag that would
+  // move text out of the box.
   void KeyRefused();
+  // The same for an input method's commit.
+  void CommitRefused();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -85,13 +101,29 @@ class RichTextBox : public QTextEdit {
   virtual bool DraggedFromHere(const QDropEvent& event) const;
 
  private:
+  // How a change is made: as one undo step, by the box itself (which mends
+  // the piece borders as it goes) or by the text control (mended after
+  // it); as typing, which the document runs together with the characters
+  // typed before; as the document's undo or redo of a step; as a new
+  // document shown; or as the text laid out again in another font.
+  enum class Change { kOwnStep, kControlStep, kTyping, kUndo, kRedo, kNewDocument, kLayout };
+  // The one way every change of the text, or of its font, goes: asks for
+  // `room` bytes (HasRoomFor), then makes it. False when refused, or when
+  // memory ran out inside it (a step is then undone whole).
+  bool ChangeText(std::size_t room, Change change, const std::function<void()>& make);
+  // Whether the check and the address space leave room for a change.
+  bool HasRoomFor(std::size_t bytes) const;
+  // Undoes or redoes a step through ChangeText, with the room of the text
+  // it brings back; true where there is none.
+  bool Replay(bool redo);
   void ShowDocument(QTextDocument* document);
   void WatchDocument();
   void MendAfterControlEdit(int position, int removed, int added);
-  // Whether the check and the address space leave room for an edit.
-  bool HasRoomFor(std::size_t bytes) const;
+  // A key that edits, made by the control (with the box's handling of
+  // piece borders) inside ChangeText.
+  void EditByKey(QKeyEvent* event);
   // The text in place of the selection, as one undo step; false when
-  // memory ran out inside a step around it (then undone and told there).
+  // refused.
   bool InsertText(const QString& text);
   // Text dragged within the box and dropped at a position: it goes there
   // and leaves where it was, as one undo step; false when refused for want
@@ -108,8 +140,8 @@ class RichTextBox : public QTextEdit {
   // The selection made here goes to the primary selection, as the
   // control's own does.
   void OfferSelection();
-  // Enter: a line break in place of the selection.
-  void BreakLine();
+  // Enter: a line break in place of the selection; the caret after it.
+  void BreakLine(QTextCursor& cursor);
   // A Backspace or Delete at a piece border acts on the character beyond it.
   void StepOverPieceBorder(bool backward);
   // A key that moves the caret by rows, which leaves no caret at the end
@@ -120,6 +152,12 @@ class RichTextBox : public QTextEdit {
   void MoveOnPastPieceBorder(const QKeyEvent* event, int before);
 
   std::function<bool(std::size_t)> roomFits_;
+  UndoRoom undoRoom_;
+  QMetaObject::Connection watched_[2];
+  // Where the left button went down on the selection, from where the
+  // control drags it (and, on a move answer, takes it out of the box).
+  std::optional<QPoint> dragFrom_;
+  bool dragRefused_ = false;  // until the button goes up
   // The room the text of the drag over the box needs (none: from this box,
   // or nothing it takes; the largest: it could not even be read).
   std::size_t dragRoom_ = 0;

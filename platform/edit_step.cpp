@@ -13,12 +13,10 @@
 
 namespace platform {
 
-namespace {
-
-// Ends every edit block left open on the document. The document counts its
-// revision up when its first block opens and not when another opens inside
-// it: a block opened here that does not count it up shows one left open.
 void CloseLeftOpen(QTextDocument* document) {
+  // The document counts its revision up when its first block opens and not
+  // when another opens inside it: a block opened here that does not count
+  // it up shows one left open.
   QTextCursor probe(document);
   for (;;) {
     const int revision = document->revision();
@@ -29,6 +27,8 @@ void CloseLeftOpen(QTextDocument* document) {
     probe.endEditBlock();
   }
 }
+
+namespace {
 
 // The steps open now, innermost first; they are opened and left in order.
 EditStep* innermost = nullptr;
@@ -52,11 +52,17 @@ std::size_t RoomToPaint() {
   return room;
 }
 
+std::size_t RoomToTakeIn(std::size_t units, std::size_t lines) {
+  return units * kEditBytesPerUnit + lines * kEditBytesPerLine + kEditMarginBytes;
+}
+
+std::size_t RoomToTakeOut(std::size_t lines) { return lines * kTakeOutBytesPerLine; }
+
 std::size_t RoomToTakeIn(const QString& text) {
   std::size_t lines = 1;
   for (const QChar c : text)
     if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator) ++lines;
-  return static_cast<std::size_t>(text.size()) * kEditBytesPerUnit + lines * kEditBytesPerLine + kEditMarginBytes;
+  return RoomToTakeIn(static_cast<std::size_t>(text.size()), lines);
 }
 
 bool AddressSpaceFree(std::size_t bytes) {

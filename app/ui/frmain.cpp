@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cstdlib>
 #include <QLayout>
@@ -47,11 +46,6 @@ QString FromU16(std::u16string_view text) {
 
 QString Reason(const FileError& error) { return QString::fromStdString(FileErrorReason(error)); }
 
-// The editor cannot recover when memory runs out while it takes in a text,
-// so the room it may need is made sure of first: at most this many bytes for
-// each byte of the file (measured on a text of one long line, the costliest).
-constexpr std::size_t kEditorBytesPerFileByte = 32;
-
 // Whether the program can take this many bytes now: from the machine's
 // memory that is free (with overcommit, an allocation of far more than that
 // succeeds and the process is killed later, when it is touched) and within
@@ -66,15 +60,19 @@ const QString& PasteOutOfMemory() {
   return text;
 }
 
+const QString& OutOfMemory() {
+  static const QString text = QStringLiteral("内存不足。");
+  return text;
+}
+
 // Loads a file into the editor; returns an empty string, or why it failed.
+// The editor asks for the room its text needs before it shows it; memory
+// running out while the file is read or decoded ends here.
 QString LoadIntoEditor(platform::RichTextBox* editor, const QString& path) {
-  const qint64 size = std::clamp<qint64>(QFileInfo(path).size(), 0, platform::kMaxLoadBytes + 1);
-  const QString outOfMemory = QStringLiteral("内存不足。");
-  if (!CanAllocate(static_cast<std::size_t>(size) * kEditorBytesPerFileByte)) return outOfMemory;
   try {
     return editor->LoadFile(path);
   } catch (const std::bad_alloc&) {
-    return outOfMemory;
+    return OutOfMemory();
   }
 }
 
@@ -163,14 +161,18 @@ Frmain::Frmain()
   connect(RTB, &platform::RichTextBox::MouseUp, this,
           [this](int button, int shift, int x, int y) { RTB_MouseUp(button, shift, x, y); });
   connect(Lblsb, &platform::Label::Click, this, [this] { Lblsb_Click(); });
-  // Every way text enters the editor (paste keys, middle button, drop, the
-  // context menu, a move within it, an input method, a typed key) asks
-  // the editor's one estimate of the room it needs of the same check.
+  // Every change of the editor's text (keys, paste keys, middle button,
+  // drops, moves within it or out of it, the context menu, an input method,
+  // undo and redo, opening a file) asks the editor's one estimate of the
+  // room it needs of the same check.
   RTB->SetRoomCheck(CanAllocate);
   connect(RTB, &platform::RichTextBox::PasteRefused, this,
           [] { platform::MsgBox(PasteOutOfMemory(), platform::MsgIcon::Critical); });
   connect(RTB, &platform::RichTextBox::KeyRefused, this,
-          [] { platform::MsgBox(QStringLiteral("内存不足。"), platform::MsgIcon::Critical); });
+          [] { platform::MsgBox(OutOfMemory(), platform::MsgIcon::Critical); });
+  connect(RTB, &platform::RichTextBox::CommitRefused, this, [] {
+    platform::MsgBox(QStringLiteral("内存不足，输入法输入的文字未能插入。"), platform::MsgIcon::Critical);
+  });
 
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -564,13 +566,8 @@ void Frmain::MenuCopy_Click() {
 void Frmain::MenuCut_Click() {
   platform::ClipboardClear();
   if (ActiveBox != QLatin1String("top")) return;
-  try {
-    platform::ClipboardSetText(RTB->SelText());
-  } catch (const std::bad_alloc&) {
-    platform::MsgBox(QStringLiteral("内存不足，选中的文本未能复制到剪贴板。"), platform::MsgIcon::Critical);
-    return;
-  }
-  RTB->SetSelText(QString());
+  // As Ctrl+X: refused with "内存不足。" where the editor has no room for it.
+  RTB->CutSelection();
 }
 
 void Frmain::MenuPaste_Click() {
@@ -649,8 +646,10 @@ void Frmain::CmdCopy_Click() {
 void Frmain::MuFont_Click() {
   CDlg.Flags = 3;
   CDlg.ShowFont();
-  RTB->SetFontName(CDlg.FontName);
-  RTB->SetFontSize(CDlg.FontSize);
+  if (RTB->ShowInFont(CDlg.FontName, CDlg.FontSize)) return;
+  CDlg.FontName = RTB->FontName();
+  CDlg.FontSize = RTB->FontSize();
+  platform::MsgBox(QStringLiteral("内存不足，字体未能更改。"), platform::MsgIcon::Critical);
 }
 
 void Frmain::Lblsb_Click() {

@@ -720,7 +720,7 @@ TEST_F(Commands, FontDialogConfirmedAndCancelled) {
   w->Tbar_ButtonClick(QStringLiteral("TbFont"));
   EXPECT_EQ(w->RTB->FontName(), QStringLiteral("Noto Sans CJK SC"));
   EXPECT_EQ(w->RTB->FontSize(), 18.5f);
-  w->RTB->SetFontName(QStringLiteral("Monospace"));
+  w->RTB->ShowInFont(QStringLiteral("Monospace"), 0);
   w->MuFont_Click();  // cancelled: the last confirmed choice is applied again
   EXPECT_EQ(w->RTB->FontName(), QStringLiteral("Noto Sans CJK SC"));
   EXPECT_EQ(w->RTB->FontSize(), 18.5f);

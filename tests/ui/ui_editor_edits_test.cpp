@@ -398,8 +398,10 @@ TEST_F(EditorEdits, AStepThatMemoryRunsOutInLeavesNoBlockOpen) {
 
 class Session {
  public:
+  // The edits that bring text in are refused beyond the room; the loading,
+  // and undo and redo, whose room the model does not follow, are not.
   Session(Box& box, unsigned seed) : box_(box), random_(seed) {
-    box_.SetRoomCheck([](std::size_t bytes) { return bytes <= kRoom; });
+    box_.SetRoomCheck([this](std::size_t bytes) { return !bringing_ || bytes <= kRoom; });
   }
 
   // The text a session starts from: lines long enough for several pieces
@@ -562,9 +564,15 @@ class Session {
   std::string Edit(const std::string& what, const std::function<void()>& act, const std::u16string& text) {
     const std::string described = Described(what);
     const auto [from, to] = Selected();
-    act();
+    Bring(act);
     if (Fits(text)) model_.replace(from, to - from, Lf(text));
     return described;
+  }
+
+  void Bring(const std::function<void()>& act) {
+    bringing_ = true;
+    act();
+    bringing_ = false;
   }
 
   std::string RandomEdit(int choice) {
@@ -812,8 +820,7 @@ class Session {
     if (keys) {
       PressKey(&box_, Qt::Key_X, Qt::ControlModifier);
     } else {
-      platform::ClipboardSetText(box_.SelText());
-      box_.SetSelText(QString());
+      box_.CutSelection();
     }
     if (from < to) {
       const std::string clipboard =
@@ -843,7 +850,7 @@ class Session {
         Described("a move by drop to " + std::to_string(target) + " (document " + std::to_string(at) + ")");
     const QString moved = box_.SelText();
     box_.draggedFromHere = true;
-    Drop(box_, point, moved, Qt::MoveAction);
+    Bring([&] { Drop(box_, point, moved, Qt::MoveAction); });
     box_.draggedFromHere = false;
     if (Fits(moved.toStdU16String())) model_ = Moved(model_, from, to, target);
     return described;
@@ -856,7 +863,8 @@ class Session {
     const std::size_t target = UserAt(box_.document(), at);
     const std::string described = "a drop of " + std::to_string(text.size()) + " units from elsewhere at " +
                                   std::to_string(target) + " (document " + std::to_string(at) + ")";
-    Drop(box_, point, QString::fromStdU16String(text), Chance(50) ? Qt::MoveAction : Qt::CopyAction);
+    const Qt::DropAction action = Chance(50) ? Qt::MoveAction : Qt::CopyAction;
+    Bring([&] { Drop(box_, point, QString::fromStdU16String(text), action); });
     if (Fits(text)) model_.insert(target, Lf(text));
     return described;
   }
@@ -906,6 +914,7 @@ class Session {
   static std::size_t Hash(const std::u16string& text) { return std::hash<std::u16string>()(text); }
   std::set<std::size_t> had_;  // every text the session had, by its hash
   bool held_ = false;          // the last edit was a key held
+  bool bringing_ = false;      // an edit that brings text in is made
   std::string wrong_;
 };
 

@@ -194,6 +194,13 @@ TEST_F(EditorKeys, ATypedCharacterThatMakesAParagraphTooLongIsOneUndoStep) {
        {std::u16string(full, u'中')}},
       {"a surrogate pair into a line a unit short", std::u16string(full - 1, u'中'), 10, {u"\U00020000"},
        {std::u16string(full - 1, u'中')}},
+      // Keys the control types that are no printable characters.
+      {"a zero-width joiner at the end of a full line", std::u16string(full, u'中'), full, {u"\u200D"},
+       {std::u16string(full, u'中')}},
+      {"a soft hyphen at the end of a full line", std::u16string(full, u'中'), full, {u"\u00AD"},
+       {std::u16string(full, u'中')}},
+      {"a private-use character at the end of a full line", std::u16string(full, u'中'), full, {u"\uE000"},
+       {std::u16string(full, u'中')}},
       {"characters that fit run together, the one that cuts is a step of its own",
        std::u16string(full - 2, u'中'), full - 2, {u"a", u"b", u"c"},
        {std::u16string(full - 2, u'中') + u"ab", std::u16string(full - 2, u'中')}},

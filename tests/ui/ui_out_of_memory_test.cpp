@@ -37,6 +37,7 @@
 #include "platform/forms.h"
 #include "platform/line_pieces.h"
 #include "tests/support/test_support.h"
+#include "tests/ui/ui_painted_child.h"
 #include "tests/ui/ui_room_limits.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -353,21 +354,21 @@ std::vector<QString> TypedAndUndone(QTextEdit& box, int* reported = nullptr) {
   return lines;
 }
 
-// What an edit brings in: long lines, or many short lines.
+// What an edit brings in: long lines, or many short lines. Qt needs more
+// for either than the estimate's margin to lay it out and paint it (12 and
+// 28 MiB), so that the estimate's figures for units and lines are what
+// refuses it where that is not there.
 enum class Shape { LongLines, ShortLines };
 
 QString TextOf(Shape shape) {
-  QString text;
-  if (shape == Shape::LongLines) {
-    for (int i = 0; i < 2; ++i) text += QString(65535, u'银') + u'\n';
-  } else {
-    for (int i = 0; i < 8192; ++i) text += QStringLiteral("我们是中国人\n");
-  }
-  return text;
+  if (shape == Shape::LongLines) return (QString(65535, u'银') + u'\n').repeated(48);
+  return QStringLiteral("我们是中国人\n").repeated(32768);
 }
 
-// The edits that bring text into the editor.
-enum class Way { Paste, XCtrlV, Drop, Move, InputMethod, TypedKey };
+// The changes that bring text into the editor, or back into it (the undo
+// of a deletion, the redo of a paste), or take it out (the context menu's
+// cut), and the font chosen for all of it.
+enum class Way { Paste, XCtrlV, Drop, Move, InputMethod, TypedKey, FormatKey, Undo, Redo, Cut, Open, Font };
 
 struct EditCase {
   Way way;
@@ -375,28 +376,43 @@ struct EditCase {
 };
 
 std::string NameOf(const ::testing::TestParamInfo<EditCase>& info) {
-  static const char* const ways[] = {"Paste", "XsCtrlV", "DropFromAnotherProgram", "MoveWithinTheEditor",
-                                     "InputMethodsCommit", "KeyTypedAtAFullPiece"};
+  static const char* const ways[] = {"Paste",
+                                     "XsCtrlV",
+                                     "DropFromAnotherProgram",
+                                     "MoveWithinTheEditor",
+                                     "InputMethodsCommit",
+                                     "KeyTypedAtAFullPiece",
+                                     "FormatCharacterTypedAtAFullPiece",
+                                     "UndoOfADeletion",
+                                     "RedoOfAPaste",
+                                     "ContextMenusCut",
+                                     "OpenOfAFile",
+                                     "FontChosenForAText"};
   return std::string(ways[static_cast<int>(info.param.way)]) +
          (info.param.shape == Shape::LongLines ? "OfLongLines" : "OfShortLines");
 }
 
 // The first line full (4,096 units: a typed character cuts it), then short
-// lines; a move brings the text of the case in as lines of its own.
+// lines; a move, a deletion and a cut find the text of the case in lines of
+// its own after them.
 const QString kStart = QString(platform::kLongestParagraph, u'x') + QStringLiteral("\n我们是中国人").repeated(2000);
 constexpr int kSecond = platform::kLongestParagraph + 1;  // the second line's start
 
 // An editor showing the start text of an edit, with a step to redo (which a
-// refused edit keeps) and the selection the edit needs, and the edit itself.
+// refused edit keeps; an undo has the deletion it undoes, a redo the paste
+// it redoes instead) and the selection the edit needs, and the edit itself.
+// A file opened holds the text of the case.
 class EditUnderTest {
  public:
-  EditUnderTest(const EditCase& edit, const QString& text) : edit_(edit), text_(text) {
-    start_ = edit.way == Way::Move ? kStart + u'\n' + text
-             : edit.way == Way::TypedKey && edit.shape == Shape::LongLines
-                 ? kStart.left(kSecond) + QString(200000, u'银')
-                 : kStart;
+  EditUnderTest(const EditCase& edit, const QString& text, const QString& file = {})
+      : edit_(edit), text_(text), file_(file) {
+    const bool typed = edit.way == Way::TypedKey || edit.way == Way::FormatKey;
+    const bool after = edit.way == Way::Move || edit.way == Way::Undo || edit.way == Way::Cut || edit.way == Way::Font;
+    start_ = after                                        ? kStart + u'\n' + text
+             : typed && edit.shape == Shape::LongLines ? kStart.left(kSecond) + QString(200000, u'银')
+                                                          : kStart;
     box.setPlainText(start_);
-    // Laid out, for the drop points; hidden again, as a child cannot paint.
+    // Laid out, for the drop points; hidden until a child that paints shows it.
     box.resize(480, 360);
     box.show();
     QCoreApplication::processEvents();
@@ -406,19 +422,30 @@ class EditUnderTest {
     PressKey(&box, Qt::Key_Z, Qt::ControlModifier);
     switch (edit.way) {
       case Way::Paste:
-      case Way::InputMethod: Select(box, kSecond + 2, kSecond + 40); break;
+      case Way::InputMethod:
+      case Way::Open: Select(box, kSecond + 2, kSecond + 40); break;
       case Way::Drop: Select(box, kSecond + 2, kSecond + 2); break;
-      case Way::Move: Select(box, kStart.size() + 1, box.document()->characterCount() - 1); break;
+      case Way::Move:
+      case Way::Cut: Select(box, kStart.size() + 1, box.document()->characterCount() - 1); break;
       case Way::XCtrlV:
-      case Way::TypedKey: Select(box, kSecond - 1, kSecond - 1); break;
+      case Way::TypedKey:
+      case Way::FormatKey: Select(box, kSecond - 1, kSecond - 1); break;
+      case Way::Undo:
+        Select(box, kStart.size() + 1, box.document()->characterCount() - 1);
+        PressKey(&box, Qt::Key_Backspace);
+        break;
+      case Way::Redo:
+        Select(box, kSecond + 2, kSecond + 40);
+        box.PasteText(text);
+        PressKey(&box, Qt::Key_Z, Qt::ControlModifier);
+        break;
+      case Way::Font: break;
     }
     moved_ = box.SelText();
     QObject::connect(&box, &platform::RichTextBox::PasteRefused, [this] { ++refusals; });
     QObject::connect(&box, &platform::RichTextBox::KeyRefused, [this] { ++refusals; });
+    QObject::connect(&box, &platform::RichTextBox::CommitRefused, [this] { ++refusals; });
   }
-
-  // The text the edit brings into the document.
-  const QString& Brought() const { return edit_.way == Way::Move ? moved_ : text_; }
 
   void Act() {
     platform::ClipboardSetText(text_);
@@ -433,20 +460,37 @@ class EditUnderTest {
         QCoreApplication::sendEvent(&box, &commit);
         break;
       }
-      case Way::TypedKey: PressKey(&box, 0, Qt::NoModifier, text_); break;
+      case Way::TypedKey:
+      case Way::FormatKey: PressKey(&box, 0, Qt::NoModifier, text_); break;
+      case Way::Undo: PressKey(&box, Qt::Key_Z, Qt::ControlModifier); break;
+      case Way::Redo: PressKey(&box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); break;
+      case Way::Cut: box.CutSelection(); break;
+      case Way::Open:
+        // As the open command takes it: memory running out as the file is
+        // read refuses it too.
+        try {
+          if (!box.LoadFile(file_).isEmpty()) ++refusals;
+        } catch (const std::bad_alloc&) {
+          ++refusals;
+        }
+        break;
+      case Way::Font:
+        if (!box.ShowInFont(QStringLiteral("Monospace"), 20)) ++refusals;
+        break;
     }
   }
 
-  // The text, the steps to undo and redo and the selection.
+  // The text, the steps to undo and redo, the selection and the font.
   struct State {
     QString text;
     int undo, redo, anchor, position;
+    QString font;
     bool operator==(const State&) const = default;
   };
   State Now() const {
     const QTextDocument* document = box.document();
-    return {UsersText(box), document->availableUndoSteps(), document->availableRedoSteps(),
-            box.textCursor().anchor(), box.textCursor().position()};
+    return {UsersText(box),           document->availableUndoSteps(), document->availableRedoSteps(),
+            box.textCursor().anchor(), box.textCursor().position(),    box.font().toString()};
   }
 
   Editor box;
@@ -470,7 +514,7 @@ class EditUnderTest {
   }
 
   EditCase edit_;
-  QString text_, start_, moved_;
+  QString text_, file_, start_, moved_;
   QMimeData dragged_;
 };
 
@@ -478,28 +522,47 @@ class EditWithoutRoom : public UiTest, public ::testing::WithParamInterface<Edit
 
 // A paste, X's Ctrl+V (the key's text U+0016) at the end of a full piece, a
 // drop from another program proposed as a move, a move within the editor,
-// an input method's commit and a character typed at the end of a full piece,
-// each under every MiB of room around where the editor's estimate refuses
-// it and where an earlier check let it crash: either done whole, as with all
+// an input method's commit, a character typed at the end of a full piece (a
+// letter, a format character, a private-use one), Ctrl+Z after a deletion,
+// Ctrl+Shift+Z after a paste undone, the context menu's cut, the open of a
+// file and a font chosen for all the text, each under every MiB of room
+// around where the editor's estimate refuses it and where no check, or an
+// earlier one, let it crash, in a shown editor that lays the text out and
+// paints it under that room with painting threads of its own
+// (ui_painted_child.h), as the program does: either done whole, as with all
 // the room it wants, or refused (once, and a drop answered as refused, so
-// that its source keeps the text) with the text, the undo and redo steps
-// and the selection as they were. Either way the keys typed after it are
-// mended and reported one by one, and undone a step at a time as after the
-// same edit with all the room; no child ends by a signal or hangs.
+// that its source keeps the text) with the text, the undo and redo steps,
+// the selection and the font as they were. Either way the keys typed after
+// it are mended and reported one by one, and undone a step at a time as
+// after the same edit with all the room; no child ends by a signal or
+// hangs.
 TEST_P(EditWithoutRoom, IsRefusedWholeOrDoneWhole) {
   const EditCase edit = GetParam();
-  const QString text = edit.way == Way::TypedKey ? QStringLiteral("k") : TextOf(edit.shape);
-  // The same edit with all the room it wants, and none done.
-  EditUnderTest done(edit, text), kept(edit, text);
+  const bool longLines = edit.shape == Shape::LongLines;
+  const QString text = edit.way == Way::TypedKey    ? QStringLiteral("k")
+                       : edit.way == Way::FormatKey ? QString(QChar(longLines ? 0x200D : 0xE000))
+                                                    : TextOf(edit.shape);
+  const QString file = InFolder(QStringLiteral("opened.txt"));
+  WriteBytes(file, text.toStdString());
+  // The same edit with all the room it wants, and none done; the room the
+  // editor asks for it, where the painting threads are made (a child's):
+  // none beside it for painting.
+  EditUnderTest done(edit, text, file), kept(edit, text, file);
+  std::size_t asked = 0;
+  done.box.SetRoomCheck([&](std::size_t bytes) {
+    asked = std::max(asked, bytes);
+    return true;
+  });
   const EditUnderTest::State before = kept.Now();
   done.Act();
   ASSERT_EQ(done.refusals, 0);
+  const std::uint64_t needed = asked >> 20;
   const EditUnderTest::State after = done.Now();
-  ASSERT_NE(after.text, before.text);
+  ASSERT_NE(after, before);
   const std::vector<QString> keptTyping = TypedAndUndone(kept.box);
   const std::vector<QString> doneTyping = TypedAndUndone(done.box);
 
-  EditUnderTest tried(edit, text);
+  EditUnderTest tried(edit, text, file);
   const auto report = [&] {
     std::string said = tried.refusals == 0 ? "done, " : tried.refusals == 1 ? "refused, " : "refused more than once, ";
     if (tried.answer) {
@@ -521,20 +584,37 @@ TEST_P(EditWithoutRoom, IsRefusedWholeOrDoneWhole) {
   const std::string tail = "typing mended, undone a step at a time";
   const std::string doneWhole = "done, " + std::string(dropped ? "taken as a drop, " : "") + tail;
   const std::string refused = "refused, " + std::string(dropped ? "refused as a drop, " : "") + tail;
+  const auto judge = [&] {
+    const std::string said = report();
+    if (said == doneWhole) return kDone;
+    if (said == refused) return kRefused;
+    std::fprintf(stderr, "%s\n", said.c_str());
+    return kNeither;
+  };
   // Every MiB from little room (where an edit that took its room while Qt
   // inserted crashed) to 16 MiB, and from 8 MiB below the editor's estimate
-  // to 4 MiB past it, where every edit is done.
-  const auto needed =
-      static_cast<std::uint64_t>(platform::RoomToTakeIn(tried.Brought()) + platform::RoomToPaint()) >> 20;
-  std::vector<std::uint64_t> rooms;
-  for (std::uint64_t room = 1; room <= needed + 4; ++room)
-    if (room <= 16 || room + 8 >= needed) rooms.push_back(room);
+  // to 4 MiB past the first room it is done at (what the event of a drop
+  // and a file read before the check hold comes beside the estimate).
   std::uint64_t lastRefused = 0, firstDone = 0;
-  for (const std::uint64_t room : rooms) {
-    const std::string said = InChild(room << 20, [&] { tried.Act(); }, report);
-    EXPECT_TRUE(said == doneWhole || said == refused) << room << " MiB of room: " << said;
-    if (said == refused) lastRefused = room;
-    if (said == doneWhole && firstDone == 0) firstDone = room;
+  for (std::uint64_t room = 1; room <= (firstDone ? firstDone : needed + 32) + 4; ++room) {
+    if (room > 16 && room + 8 < needed) continue;
+    const Ending ending = EndingInChild(
+        room << 20,
+        [&] {
+          if (platform::RoomToPaint() != 0) std::_Exit(kNeither);
+          tried.box.show();
+          Settled(tried.box);
+          tried.box.repaint();
+        },
+        [&] {
+          tried.Act();
+          tried.box.ensureCursorVisible();
+          Settled(tried.box);
+          tried.box.repaint();
+        },
+        judge);
+    if (ending == kRefused) lastRefused = room;
+    if (ending == kDone && firstDone == 0) firstDone = room;
   }
   // Refused with little room, done with enough.
   EXPECT_GT(lastRefused, 0u);
@@ -548,7 +628,13 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{Way::Drop, Shape::LongLines}, EditCase{Way::Drop, Shape::ShortLines},
                       EditCase{Way::Move, Shape::LongLines}, EditCase{Way::Move, Shape::ShortLines},
                       EditCase{Way::InputMethod, Shape::LongLines}, EditCase{Way::InputMethod, Shape::ShortLines},
-                      EditCase{Way::TypedKey, Shape::LongLines}, EditCase{Way::TypedKey, Shape::ShortLines}),
+                      EditCase{Way::TypedKey, Shape::LongLines}, EditCase{Way::TypedKey, Shape::ShortLines},
+                      EditCase{Way::FormatKey, Shape::LongLines}, EditCase{Way::FormatKey, Shape::ShortLines},
+                      EditCase{Way::Undo, Shape::LongLines}, EditCase{Way::Undo, Shape::ShortLines},
+                      EditCase{Way::Redo, Shape::LongLines}, EditCase{Way::Redo, Shape::ShortLines},
+                      EditCase{Way::Cut, Shape::LongLines}, EditCase{Way::Cut, Shape::ShortLines},
+                      EditCase{Way::Open, Shape::LongLines}, EditCase{Way::Open, Shape::ShortLines},
+                      EditCase{Way::Font, Shape::LongLines}, EditCase{Way::Font, Shape::ShortLines}),
     NameOf);
 
 }  // namespace
