@@ -56,8 +56,23 @@ void ScriptedDialogs::RunModal(QDialog& dialog) {
   dialog.close();
 }
 
+namespace {
+
+constexpr char kParentFolder[] = "QUILLET_TEST_PARENT_FOLDER";
+
+bool IsChildOfATest() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
+
+}  // namespace
+
 void UiTest::SetUp() {
-  ASSERT_TRUE(folder_.isValid());
+  const QString parent = qEnvironmentVariable(kParentFolder);
+  if (IsChildOfATest() && !parent.isEmpty()) {
+    folder_ = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/child-XXXXXX"));
+  } else {
+    folder_ = std::make_unique<QTemporaryDir>();
+    qputenv(kParentFolder, folder_->path().toLocal8Bit());
+  }
+  ASSERT_TRUE(folder_->isValid());
   QDir(Folder()).mkpath(QStringLiteral("data"));
   const QString source = QStringLiteral(QUILLET_SOURCE_DIR);
   QFile::copy(source + QStringLiteral("/data/readme.rtf"), InFolder(QStringLiteral("data/readme.rtf")));
@@ -78,6 +93,7 @@ void UiTest::TearDown() {
   platform::test_seams::programFolder = {};
   ui::OutputDir.clear();
   test_seams::memoryRoom = {};  // a test's own, which may hold its locals
+  if (!IsChildOfATest()) qunsetenv(kParentFolder);
 }
 
 QString UiTest::InFolder(const QString& name) const { return Folder() + u'/' + name; }

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,14 @@ class ScriptedDialogs : public platform::DialogSeam {
 };
 
 // Installs a fresh seam and a fresh program folder (with data/, face.gif and
-// a settings file naming no folder) for each test.
+// a settings file naming no folder) for each test. A child that the test
+// program is started again for makes its folder inside its parent's, which
+// takes it away however the child ended.
 class UiTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
-  QString Folder() const { return folder_.path(); }
+  QString Folder() const { return folder_->path(); }
   QString InFolder(const QString& name) const;
   static void WriteBytes(const QString& path, const std::string& bytes);
   static std::string ReadBytes(const QString& path);
@@ -63,7 +66,7 @@ class UiTest : public ::testing::Test {
   ScriptedDialogs dialogs;
 
  private:
-  QTemporaryDir folder_;
+  std::unique_ptr<QTemporaryDir> folder_;
 };
 
 // Code page 936 bytes of a UTF-8 text.
