@@ -22,7 +22,6 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QRawFont>
-#include <QScrollBar>
 #include <QToolButton>
 #include <cerrno>
 #include <limits>

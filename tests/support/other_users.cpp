@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace quillet::testing {
@@ -16,17 +17,26 @@ std::string InChild(const std::function<std::string()>& work) {
   if (::pipe(pipeEnds) != 0) return "no pipe";
   const pid_t child = ::fork();
   if (child == 0) {
+    ::close(pipeEnds[0]);
     const std::string report = work();
-    (void)!::write(pipeEnds[1], report.data(), report.size());
+    for (std::size_t at = 0; at < report.size();) {
+      const ssize_t n = ::write(pipeEnds[1], report.data() + at, report.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
     ::_exit(0);
   }
   ::close(pipeEnds[1]);
   std::string report;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
   ::close(pipeEnds[0]);
-  if (child > 0) ::waitpid(child, nullptr, 0);
-  return child > 0 ? report : "no child";
+  if (child < 0) return "no child";
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "hung";
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  return report;
 }
 
 std::string LinkAs(uid_t owner, const std::string& leadsTo, const std::filesystem::path& at) {

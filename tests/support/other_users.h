@@ -16,7 +16,8 @@ namespace quillet::testing {
 constexpr uid_t kNobody = 65534;
 
 // What `work` says when run in a child process, which may change its limits
-// or its user without touching the test's own.
+// or its user without touching the test's own; "hung" where an alarm ended
+// it, "killed by signal N" where another signal did.
 std::string InChild(const std::function<std::string()>& work);
 
 // Makes a symbolic link at `at` to `leadsTo` as `owner` (in a child process

@@ -36,6 +36,7 @@
 #include "platform/edit_step.h"
 #include "platform/forms.h"
 #include "platform/line_pieces.h"
+#include "tests/support/other_users.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_painted_child.h"
 #include "tests/ui/ui_room_limits.h"
@@ -56,38 +57,17 @@ const bool kOneHeap = (UseOneHeap(), true);
 // when it did not end normally.
 std::string InChild(std::uint64_t room, const std::function<void()>& step,
                     const std::function<std::string()>& report) {
-  int out[2];
-  if (::pipe(out) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(out[0]);
+  return testing::InChild([&]() -> std::string {
     ::alarm(kChildSeconds);
     LeaveRoom(room);
-    std::string said;
     try {
       step();
       LimitAddressSpace(RLIM_INFINITY);
-      said = report();
+      return report();
     } catch (...) {
-      said = "an exception left the command";
+      return "an exception left the command";
     }
-    for (std::size_t at = 0; at < said.size();) {
-      const ssize_t n = ::write(out[1], said.data() + at, said.size() - at);
-      if (n <= 0) break;
-      at += static_cast<std::size_t>(n);
-    }
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::string said;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "hung";
-  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
-  return said;
+  });
 }
 
 class OutOfMemory : public UiTest {
