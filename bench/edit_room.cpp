@@ -25,7 +25,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/controls.h"
+#include "platform/rich_text_box.h"
 #include "platform/line_pieces.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QTextDocument>
 #include <algorithm>
 
-#include "platform/edit_step.h"
+#include "platform/edit_room.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 // What each undo step of the editor's document took out of the text and
 // brought into it, so that its undo and its redo ask the room of the text
-// they bring back (RoomToTakeIn of edit_step.h), as an edit that brings in
+// they bring back (RoomToTakeIn of edit_room.h), as an edit that brings in
 // the same text does: Qt's document keeps a step's text but tells nothing
 // of it, and an undo that runs out of memory crashes it as a paste would.
 #pragma once

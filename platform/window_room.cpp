@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "app/core/memory_room.h"
-#include "platform/edit_step.h"
+#include "platform/edit_room.h"
 #include "platform/forms.h"
 
 namespace platform {

@@ -13,6 +13,7 @@
 #include "app/core/files/converted_document.h"
 #include "platform/controls.h"
 #include "platform/forms.h"
+#include "platform/rich_text_box.h"
 
 class QAction;
 

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "platform/controls.h"
+#include "platform/rich_text_box.h"
 
 namespace quillet::ui {
 

@@ -21,7 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls.h"
+#include "platform/rich_text_box.h"
+#include "platform/edit_room.h"
 #include "platform/edit_step.h"
 #include "platform/forms.h"
 #include "platform/line_pieces.h"

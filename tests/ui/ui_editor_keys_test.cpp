@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/core/files/output_file.h"
-#include "platform/controls.h"
+#include "platform/rich_text_box.h"
 #include "platform/line_pieces.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_plain_rows.h"

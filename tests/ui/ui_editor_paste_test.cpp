@@ -17,7 +17,7 @@
 #include "app/core/memory_room.h"
 #include "app/core/test_seams.h"
 #include "app/ui/frmain.h"
-#include "platform/edit_step.h"
+#include "platform/edit_room.h"
 #include "platform/forms.h"
 #include "platform/line_pieces.h"
 #include "tests/support/test_support.h"

@@ -21,8 +21,8 @@
 
 #include "app/core/test_seams.h"
 #include "app/ui/frmain.h"
-#include "platform/controls.h"
-#include "platform/edit_step.h"
+#include "platform/rich_text_box.h"
+#include "platform/edit_room.h"
 #include "platform/line_pieces.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_painted_child.h"

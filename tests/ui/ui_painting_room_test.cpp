@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/frmain.h"
-#include "platform/controls.h"
-#include "platform/edit_step.h"
+#include "platform/rich_text_box.h"
+#include "platform/edit_room.h"
 #include "platform/forms.h"
 #include "platform/line_pieces.h"
 #include "platform/painting_threads.h"

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "platform/controls.h"
+#include "platform/rich_text_box.h"
 #include "platform/rtf_reader.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/ui_test_support.h"
