@@ -196,7 +196,9 @@ TEST(CgroupMemoryLeft, IsTheTightestLimitLessUsageAlongThePath) {
     const MadeUpSystem system(c.procCgroup, c.mountinfo, c.files);
     EXPECT_EQ(CgroupMemoryLeft(), c.left) << c.what;
     // Every check of room asks MemoryRoom, which the cgroup bounds.
-    if (c.left) EXPECT_LE(MemoryRoom(), c.left) << c.what;
+    if (c.left) {
+      EXPECT_LE(MemoryRoom(), c.left) << c.what;
+    }
   }
 }
 
@@ -252,7 +254,9 @@ class RealCgroup {
     }
   }
   ~RealCgroup() {
-    if (!path_.empty()) EXPECT_EQ(::rmdir(path_.c_str()), 0) << path_ << ": " << std::strerror(errno);
+    if (!path_.empty()) {
+      EXPECT_EQ(::rmdir(path_.c_str()), 0) << path_ << ": " << std::strerror(errno);
+    }
   }
   bool Made() const { return !path_.empty(); }
   bool Limit(std::uint64_t bytes) const {
