@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/core/cgroup_room.h"
 #include "app/core/test_seams.h"
 
 namespace quillet {
@@ -62,10 +63,11 @@ std::optional<std::uint64_t> AddressSpaceLeft() {
 
 std::optional<std::uint64_t> MemoryRoom() {
   if (test_seams::memoryRoom) return test_seams::memoryRoom();
-  const std::optional<std::uint64_t> machine = AvailableMemory();
-  const std::optional<std::uint64_t> process = AddressSpaceLeft();
-  if (machine && process) return std::min(*machine, *process);
-  return machine ? machine : process;
+  std::optional<std::uint64_t> room;
+  for (const std::optional<std::uint64_t> bound : {AvailableMemory(), AddressSpaceLeft(), CgroupMemoryLeft()}) {
+    if (bound) room = room ? std::min(*room, *bound) : *bound;
+  }
+  return room;
 }
 
 }  // namespace quillet

@@ -20,7 +20,8 @@ std::optional<std::uint64_t> AddressSpaceLeft();
 std::optional<std::uint64_t> VmSizeIn(std::string_view status);
 
 // The room for memory the program may take now, which every check of memory
-// asks: the smaller of the two above; none when neither is known.
+// asks: the least of the two above and of what the memory cgroups leave
+// (CgroupMemoryLeft, cgroup_room.h); none when none is known.
 std::optional<std::uint64_t> MemoryRoom();
 
 // The program holds a copied document once, and a program that pastes it

@@ -10,11 +10,17 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace quillet::test_seams {
 
 // What MemoryRoom() answers (memory_room.h); empty: the system's figures.
 extern std::function<std::optional<std::uint64_t>()> memoryRoom;
+
+// The folder the cgroup reader takes for "/" (cgroup_room.cpp): it reads
+// proc/self/cgroup, proc/self/mountinfo and the cgroup files of the mounts
+// below it; empty: the system's own. Tests put made-up files there.
+extern std::string cgroupRoot;
 
 // Swaps two names of the folder in one step (renameat2 with
 // RENAME_EXCHANGE, file_replacement.cpp); 0, or -1 with errno set. Tests

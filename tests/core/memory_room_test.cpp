@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/cgroup_room.h"
 #include "app/core/test_seams.h"
 
 namespace quillet {
@@ -67,10 +68,12 @@ TEST(AvailableMemory, TheRoomIsTheLesserOfTheMachinesMemoryAndTheAddressSpaceLef
     bool ok = left && *left > (std::uint64_t{90} << 20) && *left <= (std::uint64_t{100} << 20);
     ok = ok && MemoryRoom() == left;  // the limit is the lesser
     limitTo(std::uint64_t{1} << 40);
-    const std::optional<std::uint64_t> room = MemoryRoom(), machine = AvailableMemory();
-    // The machine's is, give or take what changed between the two reads.
-    ok = ok && room && machine && *room + (std::uint64_t{1} << 30) > *machine &&
-         *machine + (std::uint64_t{1} << 30) > *room;
+    const std::optional<std::uint64_t> room = MemoryRoom(), machine = AvailableMemory(), cgroup = CgroupMemoryLeft();
+    // The machine's (or a memory cgroup's, where less), give or take what
+    // changed between the reads.
+    const std::uint64_t lesser = machine ? std::min(*machine, cgroup.value_or(*machine)) : 0;
+    ok = ok && room && machine && *room + (std::uint64_t{1} << 30) > lesser &&
+         lesser + (std::uint64_t{1} << 30) > *room;
     test_seams::memoryRoom = [] { return std::optional<std::uint64_t>(5 << 20); };
     ok = ok && MemoryRoom() == std::uint64_t{5 << 20};
     test_seams::memoryRoom = {};
