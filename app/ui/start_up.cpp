@@ -85,9 +85,10 @@ int RunProgram(int argc, char** argv) {
     CouldNotStart(Said::OnTheErrorStream);
   }
   try {
-    if (!roomToStart) CouldNotStart();
+    // Before the message too: its box's button is Qt's.
     if (!platform::UseChineseQtTexts())
       qWarning("qtbase_zh_CN.qm not found (package qt6-translations-l10n): Qt's dialogs stay English");
+    if (!roomToStart) CouldNotStart();
     app->setWindowIcon(QIcon(QStringLiteral(":/images/icon.png")));
     auto* splash = new Frmface;
     splash->Load();
