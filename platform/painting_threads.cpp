@@ -1,6 +1,7 @@
 #include "platform/painting_threads.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <QDeadlineTimer>
 #include <QSemaphore>
@@ -21,7 +22,11 @@ constexpr int kStartMilliseconds = 10000;
 
 }  // namespace
 
-void BoundThreadHeaps() { ::mallopt(M_ARENA_MAX, 1 + kThreadHeaps); }
+void BoundThreadHeaps() {
+  rlimit limit{};
+  const bool limited = ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+  ::mallopt(M_ARENA_MAX, limited ? 1 : 1 + kThreadHeaps);
+}
 
 bool StartPaintingThreads() {
   if (made > 0) return true;

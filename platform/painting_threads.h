@@ -20,7 +20,12 @@ inline constexpr std::size_t kPaintingThreadStack = std::size_t{1} << 20;
 // made). More threads share them.
 inline constexpr int kThreadHeaps = 3;
 
-// Bounds the heaps; called before any thread starts.
+// Bounds the heaps; called before any thread starts. Under an address-space
+// limit every thread takes from the main heap: the heaps of their own that
+// the X event thread and the painting threads made as the program started
+// took 200 MiB of the limit untouched (mapped 350 MiB, 150 with one heap),
+// and the windows that came next then found no room (started under 230 to
+// 330 MiB, the program ended by a signal or hung now and then).
 void BoundThreadHeaps();
 
 // Makes the painting threads; false when not one of them could be made (no

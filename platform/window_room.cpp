@@ -14,6 +14,11 @@ bool HasRoomForWindow(std::size_t bytes) {
   return (!room || bytes <= *room) && AddressSpaceFree(bytes + RoomToPaint());
 }
 
+bool HasRoomToStart(std::size_t bytes) {
+  const std::optional<std::uint64_t> room = quillet::MemoryRoom();
+  return (!room || bytes <= *room) && AddressSpaceFree(bytes);
+}
+
 bool WindowMayOpen() {
   if (HasRoomForWindow(kWindowRoom)) return true;
   MsgBox(QStringLiteral("内存不足，窗口未能打开。"), MsgIcon::Critical);

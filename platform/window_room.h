@@ -16,6 +16,23 @@ inline constexpr std::size_t kWindowRoom = std::size_t{16} << 20;
 // on, so that a window refused for room still says why.
 inline constexpr std::size_t kMessageRoom = std::size_t{512} << 10;
 
+// The room the program asks as it starts, beside what it maps before its
+// application is made: the application, its threads (the X event thread's
+// stack and the accessibility bus thread's, 8 MiB each), the splash and the
+// main window, shown and painted. Measured with one heap (painting_threads.h):
+// 67 MiB under Xvfb, 45 offscreen. A thread that cannot start there aborts
+// the program or leaves it waiting for good, which nothing can catch: the
+// start is refused before, with "内存不足，程序未能启动。".
+inline constexpr std::size_t kRoomToStart = std::size_t{96} << 20;
+// Where the program cannot start, it says so in a message box with this much
+// room: the application, the painting threads and the box, the first window
+// (29 MiB measured); with less, on the error stream alone.
+inline constexpr std::size_t kRoomToSayWhy = std::size_t{48} << 20;
+
+// Whether `bytes` of room are there as the program starts, before the
+// painting threads are made: the room for memory and the address space.
+bool HasRoomToStart(std::size_t bytes);
+
 // Whether `bytes` of room are there for a window: the room for memory
 // (memory_room.h) and the address space, with RoomToPaint's beside it.
 bool HasRoomForWindow(std::size_t bytes);

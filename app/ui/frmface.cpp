@@ -5,6 +5,7 @@
 #include "app/ui/frmain.h"
 #include "app/ui/mod_parameter.h"
 #include "app/ui/resources.h"
+#include "app/ui/start_up.h"
 #include "platform/forms.h"
 #include "platform/window_room.h"
 
@@ -44,16 +45,16 @@ void Frmface::Timer1_Timer() {
   ++ticks;
   if (ticks != 10) return;
   Timer1.stop();
-  // Without the room for it, the program ends here, with the message.
-  if (!platform::WindowMayOpen()) {
-    close();
-    return;
-  }
+  // Without the room for the main window the program cannot start: it ends
+  // here, with the message (closing the splash alone left it running with
+  // no window).
+  if (!platform::HasRoomForWindow(platform::kWindowRoom)) CouldNotStart();
   loadedMain = new Frmain;
   loadedMain->Load();
   loadedMain->show();
   loadedMain->activateWindow();
   loadedMain->RTB->setFocus();
+  StartUpShows(loadedMain);
   close();
 }
 
