@@ -77,6 +77,19 @@ TEST_F(EditorBreaks, TheGateIsWhereQtMakesAParagraph) {
   EXPECT_FALSE(platform::BecomesParagraphBreak(u'\u2028'));
 }
 
+// What the text read back holds where a break or a line separator was
+// typed: Qt keeps no trace of which character it was, and the text gives a
+// line break there, CR LF to the converter and LF to a copy.
+TEST_F(EditorBreaks, EachBreakReadsBackAsALineBreak) {
+  for (const char16_t unit : {u'\n', u'\r', u'\u2029', u'\ufdd0', u'\ufdd1', u'\u2028'}) {
+    platform::RichTextBox box;
+    box.PasteText(QStringLiteral("a") + QChar(unit) + QStringLiteral("b"));
+    box.selectAll();
+    EXPECT_EQ(box.Text(), u"a\r\nb") << std::hex << static_cast<unsigned>(unit);
+    EXPECT_EQ(box.SelText(), QStringLiteral("a\nb")) << std::hex << static_cast<unsigned>(unit);
+  }
+}
+
 // The ways a text of many breaks comes into the editor; the file opened
 // is plain text in UTF-8, or an RTF document of one paragraph whose run
 // holds the breaks.
