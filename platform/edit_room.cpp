@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "platform/painting_threads.h"
+#include "platform/paragraph_breaks.h"
 
 namespace platform {
 
@@ -37,7 +38,7 @@ std::size_t RoomToTakeOut(std::size_t lines) { return lines * kTakeOutBytesPerLi
 std::size_t RoomToTakeIn(const QString& text) {
   std::size_t lines = 1;
   for (const QChar c : text)
-    if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator) ++lines;
+    if (BecomesParagraphBreak(c.unicode())) ++lines;
   return RoomToTakeIn(static_cast<std::size_t>(text.size()), lines);
 }
 

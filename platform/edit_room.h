@@ -19,6 +19,8 @@ namespace platform {
 inline constexpr std::size_t kEditBytesPerUnit = 16;
 inline constexpr std::size_t kEditBytesPerLine = 1536;
 inline constexpr std::size_t kEditMarginBytes = std::size_t{8} << 20;
+// A text's lines are the paragraphs it becomes (BecomesParagraphBreak of
+// paragraph_breaks.h).
 std::size_t RoomToTakeIn(const QString& text);
 // The same for `units` UTF-16 units in `lines` lines of the document (the
 // line a text goes into counts as one of its lines).

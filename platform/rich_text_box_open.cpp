@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTextDocument>
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include "app/core/text/text_encoding.h"
 #include "platform/edit_room.h"
 #include "platform/line_pieces.h"
+#include "platform/paragraph_breaks.h"
 #include "platform/rtf_reader.h"
 #include "platform/rtf_shown.h"
 
@@ -56,14 +58,20 @@ std::unique_ptr<QTextDocument> NewDocument(const QTextEdit* box) {
   return document;
 }
 
-// The room an RTF document's text needs in the editor, as a paste of it.
+// The room an RTF document's text needs in the editor, as a paste of it:
+// its paragraphs, and those that the breaks inside its runs (\u10, \u13,
+// \u8233, \u-560, \u-559) become.
 std::size_t RoomToTakeIn(const RtfDocument& doc) {
   std::size_t units = 0;
+  std::size_t lines = doc.paragraphs.size();
   for (const RtfParagraph& paragraph : doc.paragraphs) {
     ++units;
-    for (const RtfRun& run : paragraph.runs) units += run.text.size();
+    for (const RtfRun& run : paragraph.runs) {
+      units += run.text.size();
+      lines += static_cast<std::size_t>(std::count_if(run.text.begin(), run.text.end(), BecomesParagraphBreak));
+    }
   }
-  return platform::RoomToTakeIn(units, doc.paragraphs.size());
+  return platform::RoomToTakeIn(units, lines);
 }
 
 }  // namespace
