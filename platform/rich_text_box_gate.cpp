@@ -13,7 +13,6 @@
 #include <optional>
 
 #include "platform/edit_room.h"
-#include "platform/edit_room.h"
 #include "platform/edit_step.h"
 #include "platform/rich_text_box_shared.h"
 
