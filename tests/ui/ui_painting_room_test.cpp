@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
+#include "app/core/memory_room.h"
 #include "app/ui/frmain.h"
 #include "platform/rich_text_box.h"
 #include "platform/edit_room.h"
@@ -202,6 +203,44 @@ TEST_P(EditRoom, AKeyGoesInAfterALargePaintedEdit) {
 
 INSTANTIATE_TEST_SUITE_P(PaintingRoom, EditRoom, ::testing::Values(Shape::LongLines, Shape::ShortLines),
                          [](const ::testing::TestParamInfo<Shape>& info) { return NameOf(info.param); });
+
+using KeyAfterAPaste = UiTest;
+
+// A key typed after 200,000 short lines were pasted into the main window
+// and painted goes in at every room from where it goes in on: at 48, 64
+// and 96 MiB, twice each (it was said to go in at 48 and 96 and to be
+// refused at 64 now and then). A refusal says the room the check read just
+// before the key.
+TEST_F(KeyAfterAPaste, GoesInWithMoreRoomWhereItGoesInWithLess) {
+  const QString text = QStringLiteral("x\n").repeated(200000);
+  for (const std::uint64_t room : {48, 64, 96}) {
+    for (int run = 0; run < 2; ++run) {
+      Frmain* w = nullptr;
+      int refused = 0;
+      std::uint64_t seen = 0;
+      StatusOfChild(
+          room * kMiB,
+          [&] {
+            w = MainWindowShowing(QString());
+            QObject::connect(w->RTB, &platform::RichTextBox::KeyRefused, [&] { ++refused; });
+            w->RTB->PasteText(text);
+            Settled(*w->RTB);
+            w->RTB->repaint();
+          },
+          [&] {
+            seen = MemoryRoom().value_or(0);
+            PressKey(w->RTB, Qt::Key_K, Qt::NoModifier, QStringLiteral("k"));
+          },
+          [&] {
+            if (refused == 0 && w->RTB->Text().ends_with(u'k')) return kDone;
+            std::fprintf(stderr, "refused %d times, %llu KiB of room before the key\n", refused,
+                         static_cast<unsigned long long>(seen >> 10));
+            return kRefused;
+          },
+          [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) == kDone; });
+    }
+  }
+}
 
 }  // namespace
 }  // namespace quillet::testing
