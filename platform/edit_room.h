@@ -9,7 +9,7 @@ namespace platform {
 
 // The memory the shown editor needs to take in a text: its units and its
 // lines in the document, their undo record and their layout, measured on
-// this Qt (the README says how), with a margin. The document does not stay
+// this Qt (docs/editor.md says how), with a margin. The document does not stay
 // whole where memory runs out inside it (Qt's text document crashes, it
 // does not throw), so a change of the text starts only where this much
 // room for the text it brings in (or, an undo or redo, back) is there, and

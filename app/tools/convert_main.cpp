@@ -49,8 +49,8 @@ int main(int argc, char** argv) {
   // and a thread whose heap cannot be made maps every allocation on its
   // own, so a limit that let more heaps be made failed where a lower one
   // converted. Fewer heaps cost time: threads sharing one wait on its lock
-  // (the README gives the times).
-  constexpr rlim_t kRunNeeds = rlim_t{256} << 20;    // above a run's peak (README: Performance)
+  // (docs/performance.md gives the times).
+  constexpr rlim_t kRunNeeds = rlim_t{256} << 20;    // above a run's peak (docs/performance.md)
   constexpr rlim_t kRoomPerHeap = rlim_t{192} << 20;  // its reservation, and what it grows by
   rlimit addressSpace{};
   if (::getrlimit(RLIMIT_AS, &addressSpace) == 0 && addressSpace.rlim_cur != RLIM_INFINITY) {

@@ -4,7 +4,7 @@
 // The checksum is taken as the bytes pass on their way into a file and again
 // as they are read back, so that a file that another program rewrote is told
 // from the one written, whatever its size and times say. XXH3 (libxxhash;
-// the README's Dependencies say why it and not zlib's crc32).
+// docs/performance.md says why it and not zlib's crc32).
 #pragma once
 
 #include <cstdint>

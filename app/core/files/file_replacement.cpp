@@ -282,7 +282,7 @@ void FileReplacement::StopWhen(std::function<bool()> stopped) {
 // All bytes go through the buffer, a large block of them too: the
 // write-back is handed them a buffer at a time, so that a large block
 // reaches the disk while it is written rather than all at the commit's sync
-// (the README's Performance gives the times).
+// (docs/performance.md gives the times).
 bool FileReplacement::Write(std::string_view bytes) {
   if (fd_ < 0 || error_) return false;
   size_ += bytes.size();

@@ -1,7 +1,7 @@
 // A document written to a path whole or not at all, or into what the path
 // leads to as it comes. What stands at the path decides which, or refuses it
-// (DecideOutput, output_decision.h): the README's "What quillet-convert does
-// with its input and output" says what each case gets. A file that is
+// (DecideOutput, output_decision.h): docs/files.md, "What stands at the
+// output path", says what each case gets. A file that is
 // replaced gets a temporary file in its folder, made so that even a killed
 // run leaves nothing (or, killed outright where the file has a name from the
 // start, a temporary that a later run to the path removes:

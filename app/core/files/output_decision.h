@@ -1,7 +1,7 @@
 // What the bytes for an output path go into, decided once on what the path's
 // walk opened: a file that takes the path's place, a stream, FIFO or device
-// written into as it stands, or nothing, and why (the README's "What
-// quillet-convert does with its input and output" says what each gets).
+// written into as it stands, or nothing, and why (docs/files.md, "What
+// stands at the output path", says what each gets).
 // FileReplacement acts on the decision.
 #pragma once
 

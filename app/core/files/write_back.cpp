@@ -17,9 +17,9 @@ namespace {
 // well, small enough that the sync at the end finds little left.
 constexpr std::uint64_t kStep = 8 << 20;
 // A virtual disk may hold written bytes in its host's cache until a sync:
-// one every so many bytes keeps the last one short (the README's
-// Performance gives the times), while a real disk is not made to flush its
-// cache every step.
+// one every so many bytes keeps the last one short (docs/performance.md
+// gives the times), while a real disk is not made to flush its cache every
+// step.
 constexpr std::uint64_t kSyncStep = 64 << 20;
 
 int SystemSync(int fd, off_t offset, off_t bytes, bool durable) {
