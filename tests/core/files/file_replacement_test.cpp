@@ -413,6 +413,7 @@ pid_t StartStoppedRun(const fs::path& target, FileReplacement::Temporary tempora
   if (::pipe(ready) != 0 || ::pipe(go) != 0) return -1;
   const pid_t child = ::fork();
   if (child == 0) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
     ::close(go[1]);
     stopAt = stop;
     stopTold = ready[1];
@@ -496,6 +497,129 @@ TEST_F(FileReplacementTest, KilledRunLeavesNothingBehind) {
     EXPECT_EQ(Entries(target.parent_path()), std::set<std::string>{"pyoutput.rtf"});
     EXPECT_TRUE(testing::ReadFileBytes(target) == (c.stop == Stop::AfterSwap ? document : "earlier file"));
   }
+}
+
+// The names in the folder that a run may have made: its hidden ones.
+std::set<std::string> HiddenOf(const std::set<std::string>& entries) {
+  std::set<std::string> hidden;
+  for (const std::string& name : entries)
+    if (name.starts_with(".")) hidden.insert(name);
+  return hidden;
+}
+
+// A file that another program moves to a run's temporary name, while the
+// run writes or holds the earlier file there after its exchange, stays when
+// SIGINT, SIGTERM or SIGHUP ends the run: the handler removes only the file
+// the run made or brought there. The path keeps what it held.
+TEST_F(FileReplacementTest, SignalLeavesAnotherProgramsFileAtTheTemporaryName) {
+  using Temporary = FileReplacement::Temporary;
+  const struct {
+    Temporary temporary;
+    Stop stop;
+    const char* what;
+  } stops[] = {{Temporary::Named, Stop::Writing, "named, writing"},
+               {Temporary::Unnamed, Stop::BeforeSwap, "unnamed, named for its exchange"},
+               {Temporary::Named, Stop::AfterSwap, "after the exchange"}};
+  for (const auto& c : stops) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + strsignal(signal));
+      fs::remove_all(dir_);
+      fs::create_directories(dir_);
+      WriteEarlier(target_, "earlier file");
+      int goOn = -1;
+      const pid_t run = StartStoppedRun(target_, c.temporary, c.stop, "the run's document", goOn);
+      ASSERT_GT(run, 0);
+      const std::set<std::string> hidden = HiddenOf(Entries());
+      ASSERT_EQ(hidden.size(), 1u);
+      const fs::path theirs = dir_ / "theirs";
+      WriteEarlier(theirs, "another program's");
+      ASSERT_EQ(::rename(theirs.c_str(), (dir_ / *hidden.begin()).c_str()), 0);
+      ::kill(run, signal);
+      int status = 0;
+      ASSERT_EQ(::waitpid(run, &status, 0), run);
+      ::close(goOn);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+      EXPECT_EQ(Entries(), (std::set<std::string>{"pyoutput.rtf", *hidden.begin()}));
+      EXPECT_EQ(testing::ReadFileBytes(dir_ / *hidden.begin()), "another program's");
+      EXPECT_EQ(testing::ReadFileBytes(target_), c.stop == Stop::AfterSwap ? "the run's document" : "earlier file");
+    }
+  }
+}
+
+// A run held between its exchange and the removal of the earlier file, which
+// then stands under its temporary name, recorded and unchanged for long (as
+// a user's document often is): a second run that comes meanwhile does not
+// take it for left, and makes its temporary under another name; the first
+// run then removes the earlier file alone, and the second commits. Both
+// exit 0, the second's document stands at the path, nothing beside it.
+TEST_F(FileReplacementTest, EarlierFileIsNotTakenForLeftBeforeItsRunRemovesIt) {
+  using Temporary = FileReplacement::Temporary;
+  for (const Temporary first : {Temporary::Unnamed, Temporary::Named}) {
+    for (const Temporary second : {Temporary::Unnamed, Temporary::Named}) {
+      SCOPED_TRACE(std::string(first == Temporary::Named ? "named" : "unnamed") + " first, " +
+                   (second == Temporary::Named ? "named" : "unnamed") + " second");
+      fs::remove_all(dir_);
+      fs::create_directories(dir_);
+      WriteEarlier(target_, "earlier file");
+      MoveTimeBack(target_, std::chrono::hours(24));
+      int firstGoOn = -1, secondGoOn = -1;
+      const pid_t held = StartStoppedRun(target_, first, Stop::AfterSwap, "first document", firstGoOn);
+      ASSERT_GT(held, 0);
+      const std::set<std::string> earlier = HiddenOf(Entries());
+      ASSERT_EQ(earlier.size(), 1u);
+      const pid_t next = StartStoppedRun(target_, second, second == Temporary::Named ? Stop::Writing : Stop::BeforeSwap,
+                                         "second document", secondGoOn);
+      ASSERT_GT(next, 0);
+      EXPECT_EQ(testing::ReadFileBytes(dir_ / *earlier.begin()), "earlier file");
+      EXPECT_EQ(::write(firstGoOn, "g", 1), 1);
+      EXPECT_TRUE(Committed(held));
+      EXPECT_EQ(::write(secondGoOn, "g", 1), 1);
+      EXPECT_TRUE(Committed(next));
+      ::close(firstGoOn);
+      ::close(secondGoOn);
+      EXPECT_EQ(testing::ReadFileBytes(target_), "second document");
+      EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+    }
+  }
+}
+
+// More runs to one path at once than it has temporary names, all killed
+// outright: the runs beyond the names write nothing and say why, the
+// earlier file kept, and what the killed runs left stands under those names
+// alone, which a later run then removes, once every file there has stood
+// unchanged for long. Refused at once, with an unnamed file too (before the
+// document is written, not at its commit).
+TEST_F(FileReplacementTest, RunsBeyondTheTemporaryNamesWriteNothing) {
+  using Temporary = FileReplacement::Temporary;
+  WriteEarlier(target_, "earlier file");
+  std::vector<std::pair<pid_t, int>> runs;
+  for (int i = 0; i < kTemporarySlots + 8; ++i) {
+    int goOn = -1;
+    const pid_t run = StartStoppedRun(target_, Temporary::Named, Stop::Writing, "killed run " + std::to_string(i), goOn);
+    ASSERT_GT(run, 0);
+    runs.emplace_back(run, goOn);
+  }
+  std::set<std::string> expected = {"pyoutput.rtf"};
+  for (int slot = 0; slot < kTemporarySlots; ++slot) expected.insert(TemporaryName("pyoutput.rtf", slot));
+  EXPECT_EQ(Entries(), expected);
+  for (const Temporary temporary : {Temporary::Unnamed, Temporary::Named}) {
+    FileReplacement refused(target_, temporary);
+    EXPECT_EQ(refused.Error(), FileError(FileError::Kind::kNoTemporaryName));
+    EXPECT_FALSE(refused.Write("refused"));
+    EXPECT_FALSE(refused.Commit());
+  }
+  for (const auto& [run, goOn] : runs) {
+    ::kill(run, SIGKILL);
+    ::waitpid(run, nullptr, 0);
+    ::close(goOn);
+  }
+  EXPECT_EQ(Entries(), expected);
+  EXPECT_EQ(testing::ReadFileBytes(target_), "earlier file");
+  MoveHiddenTimesBack();
+  MoveTimeBack(target_, std::chrono::hours(24));
+  EXPECT_EQ(Replace(target_, "a later run's"), FileError());
+  EXPECT_EQ(testing::ReadFileBytes(target_), "a later run's");
+  EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
 }
 
 // A run killed outright (SIGKILL, as the out-of-memory killer kills) leaves
