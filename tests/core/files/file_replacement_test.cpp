@@ -1026,6 +1026,72 @@ TEST_F(FileReplacementTest, LiveTemporaryWrittenThroughAnotherViewStays) {
   EXPECT_EQ(said, "");
 }
 
+// Through two views of one folder, where a lock taken through one does not
+// show through the other (FUSE mirrors made by bindfs): a first run stopped
+// (as Ctrl+Z stops it) past the time a left temporary is kept loses its
+// temporary to a second run, by the rule, which makes its own under that
+// name. Ended by SIGTERM then (Ctrl+C after fg), the first run removes
+// nothing of the second's, which commits: its document stands at the path,
+// nothing beside it. As root, in a mount namespace of the test's own.
+TEST_F(FileReplacementTest, StoppedRunEndedBySignalLeavesTheTemporaryOfTheRunThatTookItsName) {
+  if (::geteuid() != 0) GTEST_SKIP() << "two views of a folder need a mount namespace of the test's own (root)";
+  if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE here: /dev/fuse cannot be opened";
+  if (testing::RunShell("command -v bindfs").status != 0) GTEST_SKIP() << "bindfs is not installed (scripts/setup)";
+  const fs::path folder = dir_ / "folder", one = dir_ / "one", two = dir_ / "two";
+  const std::string said = InChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return std::string("skip: no mount namespace of its own");
+    for (const fs::path& path : {folder, one, two}) fs::create_directories(path);
+    const Mirror first(folder, one), second(folder, two);
+    if (!first.Mounted() || !second.Mounted()) return std::string("skip: bindfs could not mount here (FUSE refused)");
+    std::string wrong;
+    auto expect = [&](bool holds, const std::string& what) {
+      if (!holds) wrong += what + "\n";
+    };
+    WriteEarlier(folder / "pyoutput.rtf", "earlier file");
+    int firstGoOn = -1, secondGoOn = -1;
+    const pid_t stopped =
+        StartStoppedRun(one / "pyoutput.rtf", FileReplacement::Temporary::Named, Stop::Writing, "first document", firstGoOn);
+    if (stopped <= 0) return std::string("no first run");
+    const std::set<std::string> hidden = HiddenOf(Entries(folder));
+    if (hidden.size() != 1) return std::string("no temporary of the first run");
+    ::kill(stopped, SIGSTOP);
+    // Both times: bindfs leaves a file's times as they were when one of
+    // them is to be left.
+    const timespec back[2] = {{std::time(nullptr) - 11 * 60, 0}, {std::time(nullptr) - 11 * 60, 0}};
+    if (::utimensat(AT_FDCWD, (two / *hidden.begin()).c_str(), back, 0) != 0) return std::string("no time moved back");
+    const pid_t next = StartStoppedRun(two / "pyoutput.rtf", FileReplacement::Temporary::Named, Stop::Writing,
+                                       "second document", secondGoOn);
+    if (next <= 0) return std::string("no second run");
+    expect(HiddenOf(Entries(folder)) == hidden, "the second run did not take the first one's name: nothing tested");
+    // Until the first view shows what the second run made (a FUSE mount
+    // keeps what it looked up for a second), as it long has after a stop of
+    // ten minutes.
+    struct stat made {}, seen {};
+    for (int look = 0; look < 500; ++look) {
+      if (::stat((folder / *hidden.begin()).c_str(), &made) == 0 && ::stat((one / *hidden.begin()).c_str(), &seen) == 0 &&
+          made.st_ino == seen.st_ino)
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(stopped, SIGTERM);
+    ::kill(stopped, SIGCONT);
+    int status = 0;
+    expect(::waitpid(stopped, &status, 0) == stopped && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM,
+           "the first run did not end by SIGTERM");
+    expect(HiddenOf(Entries(folder)) == hidden, "the second run's temporary was removed");
+    expect(::write(secondGoOn, "g", 1) == 1, "the second run cannot go on");
+    expect(Committed(next), "the second run failed");
+    ::close(firstGoOn);
+    ::close(secondGoOn);
+    expect(testing::ReadFileBytes(folder / "pyoutput.rtf") == "second document", "not the second run's document");
+    expect(Entries(folder) == std::set<std::string>{"pyoutput.rtf"}, "something was left");
+    return wrong;
+  });
+  if (said.starts_with("skip: ")) GTEST_SKIP() << said.substr(6);
+  EXPECT_EQ(said, "");
+}
+
 // The lock a run holds on its temporary file ends once the file has taken
 // the path's place: another process may lock the document, as a word
 // processor does that opens it for editing, for writing and for reading,
