@@ -1878,7 +1878,12 @@ TEST_F(FileReplacementTest, WhatComesMeanwhileIsSaidInEveryRace) {
       ::unlink(target_.c_str());
       if (reader >= 0) ::close(std::exchange(reader, -1));
       switch (turn % 5) {
-        case 0: WriteEarlier(target_, "file"); break;
+        case 0: {
+          // Not held where a FIFO a run put back stands there again.
+          const int file = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
+          if (file >= 0) (void)!::write(file, "file", 4), ::close(file);
+          break;
+        }
         case 1: break;
         case 2: (void)::symlink("elsewhere.rtf", target_.c_str()); break;
         case 3:
