@@ -705,7 +705,8 @@ TEST_F(FileReplacementTest, TemporaryThatAKilledRunLeftIsRemovedByALaterRun) {
 // folder, a file with a second name. Names of another shape are not looked
 // at, even where they hold what a run would remove under its own: the
 // user's own files and other programs' live temporaries that merely look
-// alike (a safe save's mkstemp name among them), a spare name of the path's.
+// alike (a safe save's mkstemp name among them), the tag with letters for
+// the number.
 TEST_F(FileReplacementTest, NothingButALeftTemporaryIsRemoved) {
   enum class Plant { File, Link, Fifo, Folder, SecondName };
   struct Case {
