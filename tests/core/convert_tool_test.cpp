@@ -359,6 +359,33 @@ TEST(ConvertTool, FailedSyncsAreReported) {
   }
 }
 
+// A run held by strace for three seconds at its removal of the earlier
+// file, which then stands under a hidden name, recorded, unchanged for a day
+// (as a user's document often is): a second run to the same path that comes
+// meanwhile, itself held at its exchange until the first has removed what it
+// removes, does not take the earlier file for left, and the first run does
+// not remove the second's hidden name. Both exit 0, the second's document
+// stands at the path, nothing beside it.
+TEST(ConvertTool, SecondRunDuringTheRemovalOfTheEarlierFileLosesNothing) {
+  if (RunShell("strace -f -o /dev/null true").status != 0) GTEST_SKIP() << "strace cannot trace here";
+  const TestFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  Write(dir / "one.txt", "\xE4\xB8\x80\n");  // 一
+  Write(dir / "two.txt", "\xE4\xBA\x8C\n");  // 二
+  Write(dir / "out.rtf", "earlier file");
+  const std::string convert = std::string(QUILLET_BINARY_DIR) + "/quillet-convert --option 1 --utf8 ";
+  const std::string in = "cd '" + dir.path().string() + "' && ";
+  ASSERT_EQ(RunShell(in + convert + "two.txt two.rtf").status, 0);
+  const Outcome outcome = RunShell(
+      in + "touch -d '1 day ago' out.rtf; { strace -f -o held.txt -e trace=unlinkat "
+      "-e inject=unlinkat:delay_enter=3000000 " + convert + "one.txt out.rtf 2>first.err; echo $? > first.status; } & "
+      "i=0; until grep -q 'unlinkat(' held.txt 2>/dev/null || [ $i -ge 1000 ]; do sleep 0.01; i=$((i+1)); done; "
+      "strace -f -o /dev/null -e inject=renameat2:delay_enter=4000000 " + convert + "two.txt out.rtf; echo $?; wait; "
+      "cat first.status first.err; rm held.txt first.status first.err; ls -A");
+  EXPECT_EQ(outcome.output, "0\n0\none.txt\nout.rtf\ntwo.rtf\ntwo.txt\n");
+  EXPECT_TRUE(Bytes(dir / "out.rtf") == Bytes(dir / "two.rtf"));
+}
+
 // Without /proc (a container or chroot without it) the temporary file is
 // named from the start, and the run succeeds as anywhere else, for a user
 // without privileges too. Needs a mount namespace of its own, so root.

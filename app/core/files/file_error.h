@@ -28,6 +28,7 @@ struct FileError {
     kResultChanged,         // the file a converted document is kept in was changed by another program
     kPlacedUnfinished,      // the new document is in place, but something after that was left undone
     kTemporaryTaken,        // another program removed the temporary file being written, or put another in its place
+    kNoTemporaryName,       // every hidden name a temporary file of the path may take is taken
   };
 
   FileError() = default;

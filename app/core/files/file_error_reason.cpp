@@ -104,6 +104,8 @@ std::string FileErrorReason(const FileError& error) {
     case Kind::kResultChanged: return "转换结果文件已被其他程序改动，请再替换一次。";
     case Kind::kPlacedUnfinished: return PlacedUnfinishedReason(error);
     case Kind::kTemporaryTaken: return "正在写入的临时文件被其他程序删除或换掉了，文档没有保存，请再试一次。";
+    case Kind::kNoTemporaryName:
+      return "这个文件的 32 个临时文件名都被占用了（同时写入它的转换太多，或被强行结束的转换留下的临时文件还不满 10 分钟），所以没有写入，请稍后再试。";
   }
   return "";
 }

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <new>
-#include <random>
 #include <utility>
 
 #include "app/core/files/descriptor.h"
@@ -25,12 +24,9 @@
 namespace quillet {
 namespace {
 
-// Attempts at a spare temporary name before giving up on EEXIST.
-constexpr int kNameAttempts = 100;
-
-// Calls `make` with the target's temporary names in turn, its slots and
-// then spare ones, until it does not fail with EEXIST; the name it
-// succeeded with, or empty (errno set).
+// Calls `make` with the target's temporary names in turn until it does not
+// fail with EEXIST; the name it succeeded with, or empty (errno set, EEXIST
+// where every name is taken).
 template <typename Make>
 std::string FreshName(const std::string& targetName, Make&& make) {
   for (int slot = 0; slot < kTemporarySlots; ++slot) {
@@ -38,12 +34,12 @@ std::string FreshName(const std::string& targetName, Make&& make) {
     if (make(candidate)) return candidate;
     if (errno != EEXIST) return {};
   }
-  std::random_device random;
-  for (int attempt = 1;; ++attempt) {
-    std::string candidate = SpareTemporaryName(targetName, random);
-    if (make(candidate)) return candidate;
-    if (errno != EEXIST || attempt == kNameAttempts) return {};
-  }
+  return {};
+}
+
+// Why no temporary name could be had (errno as FreshName left it).
+FileError NoName(int error) {
+  return error == EEXIST ? FileError(FileError::Kind::kNoTemporaryName) : FileError::System(error);
 }
 
 // An unnamed file is given its name through /proc/self/fd: without it (a
@@ -83,6 +79,9 @@ FileError WhatCame(int folder, const std::string& name) {
   return Standing(folder, name) == 0 ? FileError::System(ENOENT) : FileError::Kind::kNotAFile;
 }
 
+// Times what came to the path in the new file's place is put back there.
+constexpr int kPutBackAttempts = 8;
+
 // How often a write that waits for room looks at whether to give up.
 constexpr int kStopLookMs = 100;
 
@@ -106,7 +105,13 @@ FileReplacement::FileReplacement(const std::filesystem::path& target, Temporary 
       break;
     case Way::kNewFile:
     case Way::kReplacedFile:
-      RemoveLeftTemporaries(folder_, name_);
+      // A file at the path is replaced through a hidden name: where none is
+      // free, nothing is written (an unnamed file would find out only once
+      // the whole document is written).
+      if (!RemoveLeftTemporaries(folder_, name_) && way_ == Way::kReplacedFile) {
+        FailWith(FileError::Kind::kNoTemporaryName);
+        break;
+      }
       CreateTemporary(temporary, way_ == Way::kReplacedFile);
       break;
     case Way::kOwnStream:
@@ -236,6 +241,8 @@ bool FileReplacement::CreateTemporary(Temporary temporary, bool earlier) {
     if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fail(errno);
     // Held from the start, for the hidden name it takes at the commit.
     if (fd_ >= 0) (void)HoldTemporary(folder_, {}, fd_);
+    // What its hidden name must lead to, once it has one.
+    if (fd_ >= 0 && ::fstat(fd_, &made_) != 0) return Fail(errno);
   }
   if (fd_ < 0) {
     // Held as long as the run lives, and recorded as it is made, while it
@@ -243,21 +250,22 @@ bool FileReplacement::CreateTemporary(Temporary temporary, bool earlier) {
     // finds it unlocked, recorded for this very path, and untouched for
     // long (left_temporaries.h). The earlier file's attributes, given
     // next, leave the record as it is.
+    // What the name must lead to from then on, for it to be removed. (A
+    // file that cannot be looked at fails the run; its name is not removed
+    // blind.)
     temporary_ = FreshName(name_, [this, mode](const std::string& candidate) {
       fd_ = ::openat(folder_, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+      if (fd_ >= 0 && ::fstat(fd_, &made_) != 0) {
+        const int error = errno;
+        ::close(std::exchange(fd_, -1));
+        errno = error;
+      }
       if (fd_ >= 0 && !HoldTemporary(folder_, candidate, fd_)) ::close(std::exchange(fd_, -1));
       return fd_ >= 0;
     });
-    if (temporary_.empty()) return Fail(errno);
-    ticket_ = RemoveOnSignal(folder_, temporary_.c_str());
+    if (temporary_.empty()) return FailWith(NoName(errno));
+    ticket_ = RemoveOnSignal(folder_, temporary_.c_str(), made_);
     RecordTemporary(fd_, name_);
-  }
-  // What the temporary name must lead to from now on.
-  if (::fstat(fd_, &made_) != 0) {
-    const int error = errno;
-    if (!temporary_.empty()) (void)::unlinkat(folder_, temporary_.c_str(), 0);  // made a moment ago
-    temporary_.clear();
-    return Fail(error);
   }
   if (earlier) KeepAttributes(standing.Get(), fd_);
   try {
@@ -372,10 +380,10 @@ bool FileReplacement::PlaceUnnamed() {
   if (errno != EEXIST) return false;
   RecordTemporary(fd_, name_);
   temporary_ = FreshName(name_, link);
-  if (temporary_.empty()) return false;
+  if (temporary_.empty()) return FailWith(NoName(errno));
   // A kill from here until the earlier file is removed would leave the
   // named copy: it goes on a signal as a named temporary file does.
-  ticket_ = RemoveOnSignal(folder_, temporary_.c_str());
+  ticket_ = RemoveOnSignal(folder_, temporary_.c_str(), made_);
   return MoveOverTarget();
 }
 
@@ -387,17 +395,31 @@ bool FileReplacement::PlaceUnnamed() {
 // path is looked at just before a plain rename, which then replaces only a
 // regular file or a link to one or to nothing.
 // The temporary name is removed on a signal until it is gone: before the
-// swap it holds the new file, after it the earlier one, which the commit
-// removes anyway.
+// swap where it holds the new file, after it where it holds what the swap
+// brought, which the commit removes anyway; what else comes there stays.
 // Another program may have removed the temporary file, or put a file of its
 // own under its name: the name is looked at just before the swap, and the
 // run says so. (Not after it: what stands at the path then may as well be
 // what another program put there once the swap was done.)
 bool FileReplacement::MoveOverTarget() {
   if (!IsOwnFile(temporary_)) return FailWith(FileError::Kind::kTemporaryTaken);
-  const bool marked = MarkEarlier();
-  if (test_seams::exchange(folder_, temporary_.c_str(), name_.c_str()) != 0) {
+  // What the swap is to bring to the temporary name, and so remove there.
+  struct stat replaced {};
+  const bool standing = ::fstatat(folder_, name_.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0;
+  // A folder, FIFO, device or socket that came is refused before the swap
+  // as after it, where it would have to be swapped back (see below).
+  if (standing && !S_ISREG(replaced.st_mode))
+    if (FileError why = WhyNotReplaced(folder_, name_)) return FailWith(std::move(why));
+  if (standing) AlsoRemove(ticket_, replaced);
+  const bool marked = standing && MarkEarlier(replaced);
+  // Where the swap does not happen, or is undone, the earlier file stands
+  // at the path again: unmarked, and free for other programs to lock.
+  auto unmark = [&] {
     if (marked) ForgetRecord(earlier_.Get());
+    earlierHeld_.Close();
+  };
+  if (test_seams::exchange(folder_, temporary_.c_str(), name_.c_str()) != 0) {
+    unmark();
     // Nothing at the path any more, or a file system that cannot swap.
     if (FileError why = WhyNotReplaced(folder_, name_)) return FailWith(std::move(why));
     if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0)
@@ -406,22 +428,38 @@ bool FileReplacement::MoveOverTarget() {
     temporary_.clear();
     return true;
   }
+  // Fresh through every view of the folder, where the lock on it may not
+  // show: no run takes it for left while this one removes it.
+  if (marked) (void)::futimens(earlierHeld_.Get(), nullptr);
   if (FileError why = WhyNotReplaced(folder_, temporary_)) {
-    // What came is not ours to remove, whatever ends the process.
+    // What came is not ours to remove, whatever ends the process: it is
+    // swapped back. Where the path changed again meanwhile (a program that
+    // keeps putting things there), what then stands under the temporary
+    // name goes back too, a few times at most; what is still there then
+    // stays where it is: never removed.
     Forget(std::exchange(ticket_, -1));
-    if (test_seams::exchange(folder_, temporary_.c_str(), name_.c_str()) != 0)
-      temporary_.clear();  // it stays where it is now: never remove it
-    else if (marked)
-      ForgetRecord(earlier_.Get());
+    unmark();
+    for (int attempt = 0; attempt < kPutBackAttempts && Standing(folder_, temporary_) != 0 && !IsOwnFile(temporary_);
+         ++attempt) {
+      if (test_seams::exchange(folder_, temporary_.c_str(), name_.c_str()) == 0) continue;
+      if (errno == ENOENT && ::renameat2(folder_, temporary_.c_str(), folder_, name_.c_str(), RENAME_NOREPLACE) == 0)
+        break;
+    }
+    if (!IsOwnFile(temporary_)) temporary_.clear();
     return FailWith(std::move(why));
   }
-  // Now the earlier file: should it stay, the commit says where, and a
-  // later run removes it. Another program may have removed it first.
-  if (::unlinkat(folder_, temporary_.c_str(), 0) != 0 && errno != ENOENT) {
+  // Now what the swap brought, where it still stands under the temporary
+  // name: should it stay, the commit says where, and a later run removes
+  // it. Another program may have removed it first, or another run through
+  // another view (where its lock does not show) taken it for left and made
+  // its own temporary there, which stays.
+  struct stat brought {};
+  if (Brought(replaced, standing, brought) && RemoveIfSame(folder_, temporary_.c_str(), brought) < 0) {
     leftoverError_ = errno;
     std::error_code ignored;
     leftover_ = std::filesystem::absolute(folderPath_ / temporary_, ignored).lexically_normal();
   }
+  earlierHeld_.Close();
   Forget(std::exchange(ticket_, -1));
   temporary_.clear();
   return true;
@@ -486,18 +524,49 @@ bool FileReplacement::FailWith(FileError error) {
   return false;
 }
 
-// Marks the earlier file, where it still stands at the path, as a temporary
-// of the target just before it changes places with the new one: a run
-// killed before it is removed then leaves it for a later run to remove, as
-// it leaves its own temporary. Only a file that a later run would remove at
-// all: the caller's own, with one name.
-bool FileReplacement::MarkEarlier() {
-  struct stat earlier {}, standing {};
+// Marks the earlier file, where it still stands at the path (`standing`),
+// as a temporary of the target just before it changes places with the new
+// one: a run killed before it is removed then leaves it for a later run to
+// remove, as it leaves its own temporary. Only a file that a later run
+// would remove at all: the caller's own, with one name. Until it is gone it
+// is held as a writer holds its temporary, so that no other run takes it
+// for left meanwhile; it is opened for writing for that lock (nothing is
+// written), and where it cannot be opened so, or locked (another program
+// holds a lock on the document), it is not marked.
+bool FileReplacement::MarkEarlier(const struct stat& standing) {
+  struct stat earlier {}, held {};
   if (!earlier_.IsOpen() || ::fstat(earlier_.Get(), &earlier) != 0 || !MayBeLeftTemporary(earlier) ||
-      ::fstatat(folder_, name_.c_str(), &standing, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(earlier, standing))
+      !SameFile(earlier, standing))
     return false;
+  earlierHeld_ = Descriptor(::openat(folder_, name_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!earlierHeld_.IsOpen() || ::fstat(earlierHeld_.Get(), &held) != 0 || !SameFile(held, earlier) ||
+      !HoldTemporary(folder_, name_, earlierHeld_.Get())) {
+    earlierHeld_.Close();
+    return false;
+  }
   RecordTemporary(earlier_.Get(), name_);
   return true;
+}
+
+// What the swap brought to the temporary name, in `brought`: the file
+// looked at just before (`replaced`, where `standing`), or what came to the
+// path in its place meanwhile (a link, another program's file, another run's
+// finished document), which was replaced as well. Not a file recorded as a
+// temporary of the path, which only a run that took the name for its own
+// once the swap had brought the earlier file there put there. False where
+// nothing of the swap's stands there.
+bool FileReplacement::Brought(const struct stat& replaced, bool standing, struct stat& brought) const {
+  if (::fstatat(folder_, temporary_.c_str(), &brought, AT_SYMLINK_NOFOLLOW) != 0) {
+    // Gone already, or a name that cannot be looked at: the removal says.
+    if (errno == ENOENT) return false;
+    if (standing) brought = replaced;
+    return standing;
+  }
+  if (standing && SameFile(brought, replaced)) return true;
+  if (!S_ISREG(brought.st_mode)) return true;
+  struct stat opened {};
+  const Descriptor file(::openat(folder_, temporary_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  return file.IsOpen() && ::fstat(file.Get(), &opened) == 0 && SameFile(opened, brought) && !IsRecordedFor(file.Get(), name_);
 }
 
 bool FileReplacement::IsOwnFile(const std::string& name) const {
@@ -508,7 +577,7 @@ bool FileReplacement::IsOwnFile(const std::string& name) const {
 // Only the run's own file: whatever another program put under the name
 // stays.
 void FileReplacement::RemoveTemporary() {
-  if (!temporary_.empty() && IsOwnFile(temporary_)) ::unlinkat(folder_, temporary_.c_str(), 0);
+  if (!temporary_.empty()) (void)RemoveIfSame(folder_, temporary_.c_str(), made_);
   temporary_.clear();
   Forget(std::exchange(ticket_, -1));
 }

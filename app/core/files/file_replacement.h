@@ -109,7 +109,8 @@ class FileReplacement {
   void StopWriteBack();
   bool PlaceUnnamed();
   bool MoveOverTarget();
-  bool MarkEarlier();
+  bool MarkEarlier(const struct stat& standing);
+  bool Brought(const struct stat& replaced, bool standing, struct stat& brought) const;
   // Whether the folder's `name` is the temporary file this run made.
   bool IsOwnFile(const std::string& name) const;
   bool Fail(int errorNumber);
@@ -121,8 +122,9 @@ class FileReplacement {
   std::string name_;                  // the target's name in it
   int folder_ = -1;                   // that folder, open
   Descriptor earlier_;                // the earlier file, open for reading, until the commit
+  Descriptor earlierHeld_;            // and open for writing, holding its lock, from its marking to its removal
   std::string temporary_;             // the named temporary file in it, while it exists
-  struct stat made_ {};               // the temporary file, as made
+  struct stat made_ {};               // the temporary file, as made: what alone its name is removed for
   std::filesystem::path leftover_;   // the earlier file, where it could not be removed
   int leftoverError_ = 0;            // and why
   int ticket_ = -1;                  // the temporary name's removal on a signal

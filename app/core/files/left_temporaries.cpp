@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <cerrno>
 #include <unistd.h>
 
 #include "app/core/files/descriptor.h"
@@ -51,8 +52,15 @@ bool MayBeLeftTemporary(const struct stat& file) {
   return S_ISREG(file.st_mode) && file.st_uid == ::geteuid() && file.st_nlink == 1;
 }
 
-void RemoveLeftTemporaries(int folder, const std::string& targetName) {
-  for (int slot = 0; slot < kTemporarySlots; ++slot) RemoveIfLeft(folder, TemporaryName(targetName, slot), targetName);
+bool RemoveLeftTemporaries(int folder, const std::string& targetName) {
+  bool free = false;
+  for (int slot = 0; slot < kTemporarySlots; ++slot) {
+    const std::string name = TemporaryName(targetName, slot);
+    RemoveIfLeft(folder, name, targetName);
+    struct stat standing {};
+    free = free || (::fstatat(folder, name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT);
+  }
+  return free;
 }
 
 }  // namespace quillet

@@ -30,6 +30,7 @@ bool MayBeLeftTemporary(const struct stat& file);
 // kLeftTemporaryStale (a time in the future is not). Nothing else is
 // opened, followed or removed: not a link, FIFO or device under such a
 // name, nor another user's file, nor one whose run still writes it.
-void RemoveLeftTemporaries(int folder, const std::string& targetName);
+// Whether one of the names is free afterwards.
+bool RemoveLeftTemporaries(int folder, const std::string& targetName);
 
 }  // namespace quillet

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -17,8 +16,6 @@ namespace {
 // within the 255 bytes a name may have.
 constexpr std::size_t kNameBytesKept = 200;
 constexpr std::string_view kTag = "quillet-";
-constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
-constexpr std::size_t kRandomLetters = 8;
 constexpr std::string_view kEnding = ".tmp";
 
 // ".<kept name>.quillet-" with `middle` and the ending after it; the name
@@ -47,14 +44,6 @@ std::string TemporaryName(const std::string& targetName, int slot) {
   char number[8];
   std::snprintf(number, sizeof number, "%02d", slot);
   return HiddenName(targetName, number);
-}
-
-std::string SpareTemporaryName(const std::string& targetName, std::random_device& random) {
-  std::uint64_t value = (static_cast<std::uint64_t>(random()) << 32) | random();
-  std::string letters;
-  for (std::size_t i = 0; i < kRandomLetters; ++i, value /= kAlphabet.size())
-    letters.push_back(kAlphabet[value % kAlphabet.size()]);
-  return HiddenName(targetName, letters);
 }
 
 void RecordTemporary(int file, const std::string& targetName) {

@@ -7,14 +7,15 @@
 
 #include <sys/stat.h>
 
-#include <random>
 #include <string>
 
 namespace quillet {
 
 // Names a target's temporary files take in turn; a later run looks at these
 // alone, so that its cost does not grow with the folder. Enough for as many
-// runs to one path at once as anyone makes.
+// runs to one path at once as anyone makes: a run that finds them all taken
+// writes nothing (FileError::Kind::kNoTemporaryName), so that no file is
+// ever left under a name that no later run looks at.
 inline constexpr int kTemporarySlots = 32;
 
 // The extended attribute that records a temporary file as a run's, holding
@@ -25,10 +26,6 @@ inline constexpr char kTemporaryRecord[] = "user.quillet.temporary";
 // The `slot`th hidden name (0 to kTemporarySlots - 1) of the temporary files
 // of the file `targetName`.
 std::string TemporaryName(const std::string& targetName, int slot);
-
-// A hidden name with 8 random letters or digits, for when every slot is
-// taken: no later run looks at it.
-std::string SpareTemporaryName(const std::string& targetName, std::random_device& random);
 
 // Records the file open as `file` as a temporary of `targetName`. Where the
 // file system keeps no user attributes it stays unrecorded, and no later

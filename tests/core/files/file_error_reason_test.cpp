@@ -100,6 +100,8 @@ TEST_F(FileErrorReasonTest, EachErrorHasItsWords) {
       {Kind::kInputChanged, "输入文件在转换时被改动了，请再转换一次。"},
       {Kind::kResultChanged, "转换结果文件已被其他程序改动，请再替换一次。"},
       {Kind::kTemporaryTaken, "正在写入的临时文件被其他程序删除或换掉了，文档没有保存，请再试一次。"},
+      {Kind::kNoTemporaryName,
+       "这个文件的 32 个临时文件名都被占用了（同时写入它的转换太多，或被强行结束的转换留下的临时文件还不满 10 分钟），所以没有写入，请稍后再试。"},
       {FileError::PlacedUnfinished("/d/out.rtf", "/d/.out.rtf.quillet-00.tmp", EIO, 0),
        "新文档已在 /d/out.rtf，但先前的文件未能删除，仍在 /d/.out.rtf.quillet-00.tmp（读写磁盘时出错）。"},
       {FileError::PlacedUnfinished("/d/out.rtf", "", 0, EIO),

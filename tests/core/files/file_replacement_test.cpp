@@ -413,6 +413,7 @@ pid_t StartStoppedRun(const fs::path& target, FileReplacement::Temporary tempora
   if (::pipe(ready) != 0 || ::pipe(go) != 0) return -1;
   const pid_t child = ::fork();
   if (child == 0) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
     ::close(go[1]);
     stopAt = stop;
     stopTold = ready[1];
@@ -498,6 +499,129 @@ TEST_F(FileReplacementTest, KilledRunLeavesNothingBehind) {
   }
 }
 
+// The names in the folder that a run may have made: its hidden ones.
+std::set<std::string> HiddenOf(const std::set<std::string>& entries) {
+  std::set<std::string> hidden;
+  for (const std::string& name : entries)
+    if (name.starts_with(".")) hidden.insert(name);
+  return hidden;
+}
+
+// A file that another program moves to a run's temporary name, while the
+// run writes or holds the earlier file there after its exchange, stays when
+// SIGINT, SIGTERM or SIGHUP ends the run: the handler removes only the file
+// the run made or brought there. The path keeps what it held.
+TEST_F(FileReplacementTest, SignalLeavesAnotherProgramsFileAtTheTemporaryName) {
+  using Temporary = FileReplacement::Temporary;
+  const struct {
+    Temporary temporary;
+    Stop stop;
+    const char* what;
+  } stops[] = {{Temporary::Named, Stop::Writing, "named, writing"},
+               {Temporary::Unnamed, Stop::BeforeSwap, "unnamed, named for its exchange"},
+               {Temporary::Named, Stop::AfterSwap, "after the exchange"}};
+  for (const auto& c : stops) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + strsignal(signal));
+      fs::remove_all(dir_);
+      fs::create_directories(dir_);
+      WriteEarlier(target_, "earlier file");
+      int goOn = -1;
+      const pid_t run = StartStoppedRun(target_, c.temporary, c.stop, "the run's document", goOn);
+      ASSERT_GT(run, 0);
+      const std::set<std::string> hidden = HiddenOf(Entries());
+      ASSERT_EQ(hidden.size(), 1u);
+      const fs::path theirs = dir_ / "theirs";
+      WriteEarlier(theirs, "another program's");
+      ASSERT_EQ(::rename(theirs.c_str(), (dir_ / *hidden.begin()).c_str()), 0);
+      ::kill(run, signal);
+      int status = 0;
+      ASSERT_EQ(::waitpid(run, &status, 0), run);
+      ::close(goOn);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+      EXPECT_EQ(Entries(), (std::set<std::string>{"pyoutput.rtf", *hidden.begin()}));
+      EXPECT_EQ(testing::ReadFileBytes(dir_ / *hidden.begin()), "another program's");
+      EXPECT_EQ(testing::ReadFileBytes(target_), c.stop == Stop::AfterSwap ? "the run's document" : "earlier file");
+    }
+  }
+}
+
+// A run held between its exchange and the removal of the earlier file, which
+// then stands under its temporary name, recorded and unchanged for long (as
+// a user's document often is): a second run that comes meanwhile does not
+// take it for left, and makes its temporary under another name; the first
+// run then removes the earlier file alone, and the second commits. Both
+// exit 0, the second's document stands at the path, nothing beside it.
+TEST_F(FileReplacementTest, EarlierFileIsNotTakenForLeftBeforeItsRunRemovesIt) {
+  using Temporary = FileReplacement::Temporary;
+  for (const Temporary first : {Temporary::Unnamed, Temporary::Named}) {
+    for (const Temporary second : {Temporary::Unnamed, Temporary::Named}) {
+      SCOPED_TRACE(std::string(first == Temporary::Named ? "named" : "unnamed") + " first, " +
+                   (second == Temporary::Named ? "named" : "unnamed") + " second");
+      fs::remove_all(dir_);
+      fs::create_directories(dir_);
+      WriteEarlier(target_, "earlier file");
+      MoveTimeBack(target_, std::chrono::hours(24));
+      int firstGoOn = -1, secondGoOn = -1;
+      const pid_t held = StartStoppedRun(target_, first, Stop::AfterSwap, "first document", firstGoOn);
+      ASSERT_GT(held, 0);
+      const std::set<std::string> earlier = HiddenOf(Entries());
+      ASSERT_EQ(earlier.size(), 1u);
+      const pid_t next = StartStoppedRun(target_, second, second == Temporary::Named ? Stop::Writing : Stop::BeforeSwap,
+                                         "second document", secondGoOn);
+      ASSERT_GT(next, 0);
+      EXPECT_EQ(testing::ReadFileBytes(dir_ / *earlier.begin()), "earlier file");
+      EXPECT_EQ(::write(firstGoOn, "g", 1), 1);
+      EXPECT_TRUE(Committed(held));
+      EXPECT_EQ(::write(secondGoOn, "g", 1), 1);
+      EXPECT_TRUE(Committed(next));
+      ::close(firstGoOn);
+      ::close(secondGoOn);
+      EXPECT_EQ(testing::ReadFileBytes(target_), "second document");
+      EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+    }
+  }
+}
+
+// More runs to one path at once than it has temporary names, all killed
+// outright: the runs beyond the names write nothing and say why, the
+// earlier file kept, and what the killed runs left stands under those names
+// alone, which a later run then removes, once every file there has stood
+// unchanged for long. Refused at once, with an unnamed file too (before the
+// document is written, not at its commit).
+TEST_F(FileReplacementTest, RunsBeyondTheTemporaryNamesWriteNothing) {
+  using Temporary = FileReplacement::Temporary;
+  WriteEarlier(target_, "earlier file");
+  std::vector<std::pair<pid_t, int>> runs;
+  for (int i = 0; i < kTemporarySlots + 8; ++i) {
+    int goOn = -1;
+    const pid_t run = StartStoppedRun(target_, Temporary::Named, Stop::Writing, "killed run " + std::to_string(i), goOn);
+    ASSERT_GT(run, 0);
+    runs.emplace_back(run, goOn);
+  }
+  std::set<std::string> expected = {"pyoutput.rtf"};
+  for (int slot = 0; slot < kTemporarySlots; ++slot) expected.insert(TemporaryName("pyoutput.rtf", slot));
+  EXPECT_EQ(Entries(), expected);
+  for (const Temporary temporary : {Temporary::Unnamed, Temporary::Named}) {
+    FileReplacement refused(target_, temporary);
+    EXPECT_EQ(refused.Error(), FileError(FileError::Kind::kNoTemporaryName));
+    EXPECT_FALSE(refused.Write("refused"));
+    EXPECT_FALSE(refused.Commit());
+  }
+  for (const auto& [run, goOn] : runs) {
+    ::kill(run, SIGKILL);
+    ::waitpid(run, nullptr, 0);
+    ::close(goOn);
+  }
+  EXPECT_EQ(Entries(), expected);
+  EXPECT_EQ(testing::ReadFileBytes(target_), "earlier file");
+  MoveHiddenTimesBack();
+  MoveTimeBack(target_, std::chrono::hours(24));
+  EXPECT_EQ(Replace(target_, "a later run's"), FileError());
+  EXPECT_EQ(testing::ReadFileBytes(target_), "a later run's");
+  EXPECT_EQ(Entries(), std::set<std::string>{"pyoutput.rtf"});
+}
+
 // A run killed outright (SIGKILL, as the out-of-memory killer kills) leaves
 // its temporary where the temporary file is named (without /proc, on FUSE
 // mounts), or where an unnamed one has just taken its hidden name for the
@@ -581,7 +705,8 @@ TEST_F(FileReplacementTest, TemporaryThatAKilledRunLeftIsRemovedByALaterRun) {
 // folder, a file with a second name. Names of another shape are not looked
 // at, even where they hold what a run would remove under its own: the
 // user's own files and other programs' live temporaries that merely look
-// alike (a safe save's mkstemp name among them), a spare name of the path's.
+// alike (a safe save's mkstemp name among them), the tag with letters for
+// the number.
 TEST_F(FileReplacementTest, NothingButALeftTemporaryIsRemoved) {
   enum class Plant { File, Link, Fifo, Folder, SecondName };
   struct Case {
@@ -896,6 +1021,72 @@ TEST_F(FileReplacementTest, LiveTemporaryWrittenThroughAnotherViewStays) {
       expect(testing::ReadFileBytes(folder / "pyoutput.rtf") == "the writer's document", "not the writer's document");
       expect(Entries(folder) == std::set<std::string>{"pyoutput.rtf"}, "something was left");
     }
+    return wrong;
+  });
+  if (said.starts_with("skip: ")) GTEST_SKIP() << said.substr(6);
+  EXPECT_EQ(said, "");
+}
+
+// Through two views of one folder, where a lock taken through one does not
+// show through the other (FUSE mirrors made by bindfs): a first run stopped
+// (as Ctrl+Z stops it) past the time a left temporary is kept loses its
+// temporary to a second run, by the rule, which makes its own under that
+// name. Ended by SIGTERM then (Ctrl+C after fg), the first run removes
+// nothing of the second's, which commits: its document stands at the path,
+// nothing beside it. As root, in a mount namespace of the test's own.
+TEST_F(FileReplacementTest, StoppedRunEndedBySignalLeavesTheTemporaryOfTheRunThatTookItsName) {
+  if (::geteuid() != 0) GTEST_SKIP() << "two views of a folder need a mount namespace of the test's own (root)";
+  if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE here: /dev/fuse cannot be opened";
+  if (testing::RunShell("command -v bindfs").status != 0) GTEST_SKIP() << "bindfs is not installed (scripts/setup)";
+  const fs::path folder = dir_ / "folder", one = dir_ / "one", two = dir_ / "two";
+  const std::string said = InChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return std::string("skip: no mount namespace of its own");
+    for (const fs::path& path : {folder, one, two}) fs::create_directories(path);
+    const Mirror first(folder, one), second(folder, two);
+    if (!first.Mounted() || !second.Mounted()) return std::string("skip: bindfs could not mount here (FUSE refused)");
+    std::string wrong;
+    auto expect = [&](bool holds, const std::string& what) {
+      if (!holds) wrong += what + "\n";
+    };
+    WriteEarlier(folder / "pyoutput.rtf", "earlier file");
+    int firstGoOn = -1, secondGoOn = -1;
+    const pid_t stopped =
+        StartStoppedRun(one / "pyoutput.rtf", FileReplacement::Temporary::Named, Stop::Writing, "first document", firstGoOn);
+    if (stopped <= 0) return std::string("no first run");
+    const std::set<std::string> hidden = HiddenOf(Entries(folder));
+    if (hidden.size() != 1) return std::string("no temporary of the first run");
+    ::kill(stopped, SIGSTOP);
+    // Both times: bindfs leaves a file's times as they were when one of
+    // them is to be left.
+    const timespec back[2] = {{std::time(nullptr) - 11 * 60, 0}, {std::time(nullptr) - 11 * 60, 0}};
+    if (::utimensat(AT_FDCWD, (two / *hidden.begin()).c_str(), back, 0) != 0) return std::string("no time moved back");
+    const pid_t next = StartStoppedRun(two / "pyoutput.rtf", FileReplacement::Temporary::Named, Stop::Writing,
+                                       "second document", secondGoOn);
+    if (next <= 0) return std::string("no second run");
+    expect(HiddenOf(Entries(folder)) == hidden, "the second run did not take the first one's name: nothing tested");
+    // Until the first view shows what the second run made (a FUSE mount
+    // keeps what it looked up for a second), as it long has after a stop of
+    // ten minutes.
+    struct stat made {}, seen {};
+    for (int look = 0; look < 500; ++look) {
+      if (::stat((folder / *hidden.begin()).c_str(), &made) == 0 && ::stat((one / *hidden.begin()).c_str(), &seen) == 0 &&
+          made.st_ino == seen.st_ino)
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(stopped, SIGTERM);
+    ::kill(stopped, SIGCONT);
+    int status = 0;
+    expect(::waitpid(stopped, &status, 0) == stopped && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM,
+           "the first run did not end by SIGTERM");
+    expect(HiddenOf(Entries(folder)) == hidden, "the second run's temporary was removed");
+    expect(::write(secondGoOn, "g", 1) == 1, "the second run cannot go on");
+    expect(Committed(next), "the second run failed");
+    ::close(firstGoOn);
+    ::close(secondGoOn);
+    expect(testing::ReadFileBytes(folder / "pyoutput.rtf") == "second document", "not the second run's document");
+    expect(Entries(folder) == std::set<std::string>{"pyoutput.rtf"}, "something was left");
     return wrong;
   });
   if (said.starts_with("skip: ")) GTEST_SKIP() << said.substr(6);
@@ -1688,7 +1879,12 @@ TEST_F(FileReplacementTest, WhatComesMeanwhileIsSaidInEveryRace) {
       ::unlink(target_.c_str());
       if (reader >= 0) ::close(std::exchange(reader, -1));
       switch (turn % 5) {
-        case 0: WriteEarlier(target_, "file"); break;
+        case 0: {
+          // Not held where a FIFO a run put back stands there again.
+          const int file = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
+          if (file >= 0) (void)!::write(file, "file", 4), ::close(file);
+          break;
+        }
         case 1: break;
         case 2: (void)::symlink("elsewhere.rtf", target_.c_str()); break;
         case 3:
