@@ -1,15 +1,21 @@
 // The rich-text box's RTF reader and file loading: what it shows, and that
 // hostile files cost bounded time and memory.
+#include <QColor>
 #include <QFile>
 #include <QPointer>
+#include <QTextCursor>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/line_pieces.h"
 #include "platform/rich_text_box.h"
 #include "platform/rtf_reader.h"
 #include "tests/support/test_support.h"
@@ -161,6 +167,115 @@ TEST_F(RichTextBoxLoad, OpeningAgainKeepsOnlyTheNewDocument) {
     EXPECT_TRUE(earlier.isNull()) << name;
     EXPECT_EQ(box.findChildren<QTextDocument*>().size(), 1) << name;
   }
+}
+
+// The document as it was made before it was made in one edit: run by run,
+// the paragraph laid out again at each, then cut into pieces.
+std::unique_ptr<QTextDocument> MadeRunByRun(const platform::RtfDocument& doc) {
+  auto document = std::make_unique<QTextDocument>();
+  document->setUndoRedoEnabled(false);
+  QTextCursor cursor(document.get());
+  bool first = true;
+  for (const platform::RtfParagraph& paragraph : doc.paragraphs) {
+    QTextBlockFormat block;
+    switch (paragraph.align) {
+      case platform::RtfAlign::Left: block.setAlignment(Qt::AlignLeft); break;
+      case platform::RtfAlign::Center: block.setAlignment(Qt::AlignHCenter); break;
+      case platform::RtfAlign::Right: block.setAlignment(Qt::AlignRight); break;
+      case platform::RtfAlign::Justify: block.setAlignment(Qt::AlignJustify); break;
+    }
+    if (first) cursor.setBlockFormat(block), first = false;
+    else cursor.insertBlock(block);
+    for (const platform::RtfRun& run : paragraph.runs) {
+      QTextCharFormat format;
+      format.setFontWeight(run.format.bold ? QFont::Bold : QFont::Normal);
+      format.setFontItalic(run.format.italic);
+      format.setFontUnderline(run.format.underline);
+      format.setFontPointSize(run.format.halfPoints / 2.0);
+      const auto color = static_cast<std::size_t>(run.format.color);
+      if (color > 0 && color < doc.colors.size()) format.setForeground(QColor::fromRgb(doc.colors[color]));
+      for (const platform::RtfFont& font : doc.fonts)
+        if (font.number == run.format.font) {
+          format.setFontFamilies({QString::fromStdU16String(font.name)});
+          break;
+        }
+      cursor.insertText(QString::fromStdU16String(run.text), format);
+    }
+  }
+  platform::CutLongParagraphs(document.get());
+  return document;
+}
+
+// Every paragraph's format and every character with its format.
+struct Shown {
+  std::vector<QTextBlockFormat> blocks;
+  std::vector<std::pair<QChar, QTextCharFormat>> characters;
+};
+
+Shown ShownOf(const QTextDocument* document) {
+  Shown shown;
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    shown.blocks.push_back(block.blockFormat());
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+      for (const QChar c : fragment.fragment().text()) shown.characters.emplace_back(c, fragment.fragment().charFormat());
+  }
+  return shown;
+}
+
+// An opened RTF document shows the text and formats that making it run by
+// run showed, pieces and all: bold, italic, underline, size, colour, font,
+// alignment, a long paragraph of alternating fonts cut where a surrogate
+// pair and a line break stand at the cuts.
+TEST_F(RichTextBoxLoad, RtfShowsWhatMakingItRunByRunShowed) {
+  std::string alternating = "{\\rtf1{\\fonttbl{\\f1 A;}{\\f3 B;}}{\\colortbl;\\red200\\green0\\blue0;}\\pard\\qj ";
+  for (int i = 0; i < 3000; ++i) alternating += i % 3 ? "\\f3\\u27721?" : "\\f1 x";
+  alternating += "\\par\\pard\\qr\\i end}";
+  std::string atCuts = "{\\rtf1 " + std::string(2047, 'a') + "\\u-10179?\\u-8704?" + std::string(2046, 'b') +
+                       "\\line " + std::string(3000, 'c') + "{\\ul u}}";
+  const std::string documents[] = {
+      "{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}{\\f1 Mono;}}"
+      "{\\colortbl;\\red31\\green78\\blue121;}"
+      "\\pard\\qc\\b\\fs36 T\\b0\\par\\pard\\f1\\cf1\\i\\ul u\\plain p\\par\\pard\\qr r\\par\\pard\\qj j}",
+      "{\\rtf1 {\\b \\'ba\\'ba}\\par x\\par\\par}",
+      // Runs that differ from the first in one format each.
+      "{\\rtf1{\\fonttbl{\\f1 A;}{\\f2 B;}}{\\colortbl;\\red1\\green2\\blue3;}\\f1 a{\\b b}{\\i i}{\\ul u}{\\fs40 s}"
+      "{\\cf1 c}{\\f2 f}a}",
+      alternating,
+      atCuts,
+  };
+  platform::RichTextBox box;
+  for (const std::string& rtf : documents) {
+    const platform::RtfDocument doc = ReadRtf(rtf);
+    WriteBytes(InFolder("doc.rtf"), rtf);
+    ASSERT_EQ(box.LoadFile(InFolder("doc.rtf")), QString());
+    std::u16string text = doc.PlainText();
+    for (std::size_t at = 0; (at = text.find(u'\n', at)) != std::u16string::npos; at += 2) text.insert(at, u"\r");
+    EXPECT_EQ(box.Text(), text) << rtf.substr(0, 80);
+    const Shown shown = ShownOf(box.document());
+    const Shown before = ShownOf(MadeRunByRun(doc).get());
+    EXPECT_EQ(shown.blocks, before.blocks) << rtf.substr(0, 80);
+    ASSERT_EQ(shown.characters.size(), before.characters.size()) << rtf.substr(0, 80);
+    for (std::size_t i = 0; i < shown.characters.size(); ++i)
+      ASSERT_EQ(shown.characters[i], before.characters[i]) << "character " << i << " of " << rtf.substr(0, 80);
+  }
+}
+
+// One paragraph of many runs, as the first option writes it, opens in time
+// that grows with its length: made run by run, these 40,000 characters took
+// 79 s. A bound far above the open, loose enough for a busy machine.
+TEST_F(RichTextBoxLoad, OneLongParagraphOfManyRunsOpensInLinearTime) {
+  std::string rtf = "{\\rtf1{\\fonttbl{\\f1 A;}{\\f3 B;}}\\pard ";
+  for (int i = 0; i < 40000; ++i) rtf += i % 2 ? "\\f3\\fs48\\u27721?" : "\\f1\\fs48\\u65292?";
+  rtf += "}";
+  WriteBytes(InFolder("long.rtf"), rtf);
+  platform::RichTextBox box;
+  box.resize(400, 300);
+  box.show();
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(box.LoadFile(InFolder("long.rtf")), QString());
+  box.repaint();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(box.Text().size(), 40000u);
 }
 
 TEST_F(RichTextBoxLoad, RefusesMissingAndHugeFilesKeepingItsContent) {
