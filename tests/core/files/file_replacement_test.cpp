@@ -942,6 +942,28 @@ class Mirror {
   pid_t pid_ = -1;
 };
 
+// Why two bindfs mirrors of a folder cannot be made here; empty where they can.
+std::string WhyNoMirrors() {
+  if (::geteuid() != 0) return "two views of a folder need a mount namespace of the test's own (root)";
+  if (::access("/dev/fuse", R_OK | W_OK) != 0) return "no FUSE here: /dev/fuse cannot be opened";
+  if (testing::RunShell("command -v bindfs").status != 0) return "bindfs is not installed (scripts/setup)";
+  return {};
+}
+
+// Runs `body` in a child, in a mount namespace of its own, with `one` and
+// `two` mirrors of `folder`; what it says, or "skip: " and why.
+std::string InTwoMirrors(const fs::path& folder, const fs::path& one, const fs::path& two,
+                         const std::function<std::string()>& body) {
+  return InChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return std::string("skip: no mount namespace of its own");
+    for (const fs::path& path : {folder, one, two}) fs::create_directories(path);
+    const Mirror first(folder, one), second(folder, two);
+    if (!first.Mounted() || !second.Mounted()) return std::string("skip: bindfs could not mount here (FUSE refused)");
+    return body();
+  });
+}
+
 // Two views of one folder, where a lock taken through one does not show
 // through the other: FUSE mirrors made by bindfs, or the folder and such a
 // mirror (as on a network file system whose locks are local only). A run
@@ -952,9 +974,7 @@ class Mirror {
 // for long is removed through another view as well. As root, in a mount
 // namespace of the test's own.
 TEST_F(FileReplacementTest, LiveTemporaryWrittenThroughAnotherViewStays) {
-  if (::geteuid() != 0) GTEST_SKIP() << "two views of a folder need a mount namespace of the test's own (root)";
-  if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE here: /dev/fuse cannot be opened";
-  if (testing::RunShell("command -v bindfs").status != 0) GTEST_SKIP() << "bindfs is not installed (scripts/setup)";
+  if (const std::string why = WhyNoMirrors(); !why.empty()) GTEST_SKIP() << why;
   const fs::path folder = dir_ / "folder", one = dir_ / "one", two = dir_ / "two";
   enum class Writer { Live, Silent, Killed };
   const struct {
@@ -969,12 +989,7 @@ TEST_F(FileReplacementTest, LiveTemporaryWrittenThroughAnotherViewStays) {
       {one, two, Writer::Killed, "a killed run's temporary, unchanged for long"},
   };
   const auto touchEvery = test_seams::touchEvery;
-  const std::string said = InChild([&] {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-      return std::string("skip: no mount namespace of its own");
-    for (const fs::path& path : {folder, one, two}) fs::create_directories(path);
-    const Mirror first(folder, one), second(folder, two);
-    if (!first.Mounted() || !second.Mounted()) return std::string("skip: bindfs could not mount here (FUSE refused)");
+  const std::string said = InTwoMirrors(folder, one, two, [&] {
     std::string wrong;
     for (const auto& c : cases) {
       auto expect = [&](bool holds, const std::string& what) {
@@ -1035,16 +1050,9 @@ TEST_F(FileReplacementTest, LiveTemporaryWrittenThroughAnotherViewStays) {
 // nothing of the second's, which commits: its document stands at the path,
 // nothing beside it. As root, in a mount namespace of the test's own.
 TEST_F(FileReplacementTest, StoppedRunEndedBySignalLeavesTheTemporaryOfTheRunThatTookItsName) {
-  if (::geteuid() != 0) GTEST_SKIP() << "two views of a folder need a mount namespace of the test's own (root)";
-  if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE here: /dev/fuse cannot be opened";
-  if (testing::RunShell("command -v bindfs").status != 0) GTEST_SKIP() << "bindfs is not installed (scripts/setup)";
+  if (const std::string why = WhyNoMirrors(); !why.empty()) GTEST_SKIP() << why;
   const fs::path folder = dir_ / "folder", one = dir_ / "one", two = dir_ / "two";
-  const std::string said = InChild([&] {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-      return std::string("skip: no mount namespace of its own");
-    for (const fs::path& path : {folder, one, two}) fs::create_directories(path);
-    const Mirror first(folder, one), second(folder, two);
-    if (!first.Mounted() || !second.Mounted()) return std::string("skip: bindfs could not mount here (FUSE refused)");
+  const std::string said = InTwoMirrors(folder, one, two, [&] {
     std::string wrong;
     auto expect = [&](bool holds, const std::string& what) {
       if (!holds) wrong += what + "\n";
