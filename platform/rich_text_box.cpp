@@ -113,9 +113,11 @@ bool RichTextBox::InsertText(const QString& text) {
   return true;
 }
 
-void RichTextBox::CutSelection() {
+bool RichTextBox::CutSelection() {
   // The control's cut, as Ctrl+X makes it: the selection copied, then taken out.
-  if (!ChangeText(RoomToTakeIn(QString()), Change::kControlStep, [this] { QTextEdit::cut(); })) emit KeyRefused();
+  if (ChangeText(RoomToTakeIn(QString()), Change::kControlStep, [this] { QTextEdit::cut(); })) return true;
+  emit KeyRefused();
+  return false;
 }
 
 bool RichTextBox::canInsertFromMimeData(const QMimeData* source) const { return source && source->hasText(); }

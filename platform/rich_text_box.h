@@ -44,8 +44,9 @@ class RichTextBox : public QTextEdit {
   // Pastes a text in place of the selection, through the check, as the
   // paste keys, the middle button and a drop do.
   void PasteText(const QString& text);
-  // Cuts the selection to the clipboard, through the check, as Ctrl+X does.
-  void CutSelection();
+  // Cuts the selection to the clipboard, through the check, as Ctrl+X does;
+  // false when refused (the clipboard then as it was).
+  bool CutSelection();
   // The plain text with CR LF line breaks.
   std::u16string Text() const;
   int SelStart() const;
