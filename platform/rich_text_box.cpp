@@ -15,6 +15,7 @@
 #include "app/core/files/output_file.h"
 #include "platform/edit_room.h"
 #include "platform/line_pieces.h"
+#include "platform/rich_text_box_accessible.h"
 #include "platform/rich_text_box_shared.h"
 
 namespace platform {
@@ -55,6 +56,9 @@ RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent) {
   setFont(WithChineseFamily(font()));
   document()->setDefaultFont(font());
   WatchDocument();
+  // Assistive technology edits through the gate too.
+  static const bool accessible = (RichTextBoxAccessible::Install(), true);
+  (void)accessible;
 }
 
 void RichTextBox::ShowDocument(QTextDocument* document) {
