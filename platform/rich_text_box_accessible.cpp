@@ -3,9 +3,12 @@
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/edit_room.h"
 #include "platform/line_pieces.h"
@@ -40,13 +43,36 @@ void RichTextBoxAccessible::Install() { QAccessible::installFactory(&Make); }
 
 RichTextBox* RichTextBoxAccessible::Box() const { return static_cast<RichTextBox*>(widget()); }
 
+namespace {
+
+// Whether a paragraph goes on from the one before, asked once for each
+// format of the document's paragraphs: they are few, and asking each
+// paragraph's format took 45 ms for 200,000 lines.
+class Borders {
+ public:
+  bool Before(const QTextBlock& block) {
+    const int format = block.blockFormatIndex();
+    const auto known = std::find_if(known_.begin(), known_.end(), [&](const auto& k) { return k.first == format; });
+    if (known != known_.end()) return known->second;
+    known_.emplace_back(format, ContinuesLine(block));
+    return known_.back().second;
+  }
+
+ private:
+  std::vector<std::pair<int, bool>> known_;
+};
+
+}  // namespace
+
 int RichTextBoxAccessible::Position(int offset) const {
   const QTextDocument* document = Box()->document();
   offset = std::max(offset, 0);
+  Borders continues;
   int borders = 0;
-  for (QTextBlock block = document->begin().next(); block.isValid(); block = block.next()) {
-    const int through = borders + (ContinuesLine(block) ? 1 : 0);
-    if (block.position() - through > offset) break;
+  int at = document->begin().length();  // the next paragraph's position
+  for (QTextBlock block = document->begin().next(); block.isValid(); at += block.length(), block = block.next()) {
+    const int through = borders + (continues.Before(block) ? 1 : 0);
+    if (at - through > offset) break;
     borders = through;
   }
   return std::min(offset + borders, document->characterCount() - 1);
@@ -54,10 +80,12 @@ int RichTextBoxAccessible::Position(int offset) const {
 
 int RichTextBoxAccessible::Offset(int position) const {
   const QTextDocument* document = Box()->document();
+  Borders continues;
   int borders = 0;
-  for (QTextBlock block = document->begin().next(); block.isValid() && block.position() <= position;
-       block = block.next())
-    if (ContinuesLine(block)) ++borders;
+  int at = document->begin().length();
+  for (QTextBlock block = document->begin().next(); block.isValid() && at <= position;
+       at += block.length(), block = block.next())
+    if (continues.Before(block)) ++borders;
   return position - borders;
 }
 
@@ -128,6 +156,132 @@ void RichTextBoxAccessible::setCursorPosition(int position) {
 
 QString RichTextBoxAccessible::text(int startOffset, int endOffset) const {
   return JoinedText(Box()->document(), Position(startOffset), Position(endOffset));
+}
+
+namespace {
+
+// A stretch of the user's text, read as a text of its own.
+class Stretch final : public QAccessibleTextInterface {
+ public:
+  explicit Stretch(QString text) : text_(std::move(text)) {}
+  QString text(int startOffset, int endOffset) const override { return text_.mid(startOffset, endOffset - startOffset); }
+  int characterCount() const override { return static_cast<int>(text_.size()); }
+  // Never asked: only read by the boundaries.
+  void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int offset, int* startOffset, int* endOffset) const override {
+    *startOffset = *endOffset = offset;
+    return {};
+  }
+
+ private:
+  QString text_;
+};
+
+// The first paragraph of the line a paragraph is of, and the last.
+QTextBlock LineStart(QTextBlock block) {
+  while (ContinuesLine(block)) block = block.previous();
+  return block;
+}
+QTextBlock LineEnd(QTextBlock block) {
+  while (block.next().isValid() && ContinuesLine(block.next())) block = block.next();
+  return block;
+}
+
+// The stretch of `text` between two boundaries of a kind: the one at
+// `offset` (`which` 0), the one before it (-1) or after it (1); none at the
+// end of the text, as no character is there.
+QString Segment(const QString& text, QTextBoundaryFinder::BoundaryType type, int which, int offset, int* startOffset,
+                int* endOffset) {
+  *startOffset = *endOffset = -1;
+  const int size = static_cast<int>(text.size());
+  QTextBoundaryFinder finder(type, text);
+  const auto next = [&](int from) {
+    finder.setPosition(from);
+    return from < size ? static_cast<int>(finder.toNextBoundary()) : -1;
+  };
+  finder.setPosition(offset);
+  int from = finder.isAtBoundary() ? offset : static_cast<int>(finder.toPreviousBoundary());
+  int to = next(from);
+  if (which < 0) {
+    to = from;
+    finder.setPosition(to);
+    from = to > 0 ? static_cast<int>(finder.toPreviousBoundary()) : -1;
+  } else if (which > 0) {
+    from = to;
+    to = from < 0 ? -1 : next(from);
+  }
+  if (from < 0 || to < 0) return {};
+  *startOffset = from;
+  *endOffset = to;
+  return text.mid(from, to - from);
+}
+
+}  // namespace
+
+QString RichTextBoxAccessible::TextAround(int which, int offset, QAccessible::TextBoundaryType boundaryType,
+                                          int* startOffset, int* endOffset) const {
+  const auto lines = [&](const QAccessibleTextInterface& text, int at) {
+    if (which < 0) return text.QAccessibleTextInterface::textBeforeOffset(at, boundaryType, startOffset, endOffset);
+    if (which > 0) return text.QAccessibleTextInterface::textAfterOffset(at, boundaryType, startOffset, endOffset);
+    return text.QAccessibleTextInterface::textAtOffset(at, boundaryType, startOffset, endOffset);
+  };
+  if (boundaryType == QAccessible::NoBoundary) return lines(*this, offset);
+  *startOffset = *endOffset = -1;
+  const int count = characterCount();
+  if (offset == -1) offset = count;  // the end, as Qt takes it
+  if (offset < 0 || offset > count) return {};
+  // Read off the lines before, at and after the offset's: every boundary
+  // of these lies at a line break too.
+  const QTextDocument* document = Box()->document();
+  const QTextBlock at = document->findBlock(Position(offset));
+  QTextBlock first = LineStart(at), last = LineEnd(at);
+  if (first.previous().isValid()) first = LineStart(first.previous());
+  if (last.next().isValid()) last = LineEnd(last.next());
+  const int end = last.next().isValid() ? last.next().position() : document->characterCount() - 1;
+  const QString stretch = JoinedText(document, first.position(), end);
+  const int from = Offset(first.position());
+  QString text;
+  switch (boundaryType) {
+    case QAccessible::CharBoundary:
+      text = Segment(stretch, QTextBoundaryFinder::Grapheme, which, offset - from, startOffset, endOffset);
+      break;
+    case QAccessible::WordBoundary:
+      text = Segment(stretch, QTextBoundaryFinder::Word, which, offset - from, startOffset, endOffset);
+      break;
+    case QAccessible::SentenceBoundary:
+      text = Segment(stretch, QTextBoundaryFinder::Sentence, which, offset - from, startOffset, endOffset);
+      break;
+    default: text = lines(Stretch(stretch), offset - from); break;
+  }
+  if (*startOffset >= 0) {
+    *startOffset += from;
+    *endOffset += from;
+  }
+  return text;
+}
+
+QString RichTextBoxAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                                int* startOffset, int* endOffset) const {
+  return TextAround(-1, offset, boundaryType, startOffset, endOffset);
+}
+
+QString RichTextBoxAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                               int* startOffset, int* endOffset) const {
+  return TextAround(1, offset, boundaryType, startOffset, endOffset);
+}
+
+QString RichTextBoxAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                            int* startOffset, int* endOffset) const {
+  return TextAround(0, offset, boundaryType, startOffset, endOffset);
 }
 
 int RichTextBoxAccessible::characterCount() const { return Offset(Box()->document()->characterCount() - 1); }

@@ -40,6 +40,12 @@ class RichTextBoxAccessible : public QAccessibleWidget,
   int cursorPosition() const override;
   void setCursorPosition(int position) override;
   QString text(int startOffset, int endOffset) const override;
+  QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                           int* endOffset) const override;
+  QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                          int* endOffset) const override;
+  QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                       int* endOffset) const override;
   int characterCount() const override;
   QRect characterRect(int offset) const override;
   int offsetAtPoint(const QPoint& point) const override;
@@ -56,6 +62,14 @@ class RichTextBoxAccessible : public QAccessibleWidget,
   // border, the next piece's start; and back.
   int Position(int offset) const;
   int Offset(int position) const;
+  // The character, word, sentence, line or paragraph before (`which` -1),
+  // at (0) or after (1) an offset, read off the lines around the offset's
+  // alone. Qt's own reading takes the whole text each time, and never ends
+  // for a word at the start or end of a Chinese text: a word or a sentence
+  // here is what lies between two boundaries of its kind (a Chinese
+  // character, a space, a punctuation mark are words of their own).
+  QString TextAround(int which, int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                     int* endOffset) const;
 };
 
 }  // namespace platform

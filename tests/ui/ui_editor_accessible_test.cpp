@@ -7,10 +7,15 @@
 #include <QAccessibleEditableTextInterface>
 #include <QAccessibleTextInterface>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "app/ui/frmain.h"
 #include "app/ui/frmhelp.h"
@@ -122,14 +127,13 @@ TEST_F(EditorAccessible, AReadOnlyBoxTakesNoEdit) {
   w->close();
 }
 
-// A line of 10,000 units, shown in pieces, and a short one after it: the
-// count, the text, the caret, the selection and the places of characters
-// are taken at the offsets of the user's text, across piece borders too; an
-// edit inside the line is one step, its pieces mended.
+// A line of 10,000 units, shown in pieces, and short ones after it: the
+// count, the text, the caret, the selection, the places of characters and
+// the text around an offset (as Qt reads that off the whole text) are taken
+// at the offsets of the user's text, across piece borders too; an edit
+// inside the line is one step, its pieces mended.
 TEST_F(EditorAccessible, OffsetsAreThoseOfTheUsersTextAcrossPieces) {
-  QString line;
-  for (int i = 0; i < 10000; ++i) line += QChar(u'a' + i % 26);
-  const QString text = line + QStringLiteral("\n尾");
+  const QString text = QStringLiteral("中文。Ab cd. ").repeated(1000) + QStringLiteral("\n\n尾 x.\u2028y\n我");
   platform::RichTextBox box;
   box.resize(400, 300);
   box.show();
@@ -137,9 +141,10 @@ TEST_F(EditorAccessible, OffsetsAreThoseOfTheUsersTextAcrossPieces) {
   ASSERT_GT(box.document()->blockCount(), 3);  // in pieces
   QAccessibleInterface* accessible = Accessible(box);
   QAccessibleTextInterface* read = accessible->textInterface();
+  const QString users = QString(text).replace(QChar::LineSeparator, u'\n');  // as the box reads it
   EXPECT_EQ(read->characterCount(), text.size());
-  EXPECT_EQ(read->text(0, read->characterCount()), text);
-  EXPECT_EQ(accessible->text(QAccessible::Value), text);
+  EXPECT_EQ(read->text(0, read->characterCount()), users);
+  EXPECT_EQ(accessible->text(QAccessible::Value), users);
   for (const int start : {0, 2040, 4090, 8190, 9988}) {
     SCOPED_TRACE(start);
     EXPECT_EQ(read->text(start, start + 12), text.mid(start, 12));
@@ -158,15 +163,67 @@ TEST_F(EditorAccessible, OffsetsAreThoseOfTheUsersTextAcrossPieces) {
   }
   read->removeSelection(0);
   EXPECT_EQ(read->selectionCount(), 0);
+  // The text around an offset: lines as Qt reads them off the whole text;
+  // characters, words and sentences as the stretches between two boundaries
+  // of their kind in the whole text (Qt's own reading of a word at the start
+  // or end of a Chinese text never ends).
+  const auto segment = [&](QTextBoundaryFinder::BoundaryType type, int which, int offset) {
+    std::vector<int> borders{0};
+    QTextBoundaryFinder finder(type, users);
+    for (int at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary()) borders.push_back(at);
+    int i = 0;
+    while (i + 1 < int(borders.size()) && borders[i + 1] <= offset) ++i;
+    const int j = i + which;
+    if (offset < 0 || offset > users.size() || j < 0 || j + 1 >= int(borders.size()))
+      return std::tuple(QString(), -1, -1);
+    return std::tuple(users.mid(borders[j], borders[j + 1] - borders[j]), borders[j], borders[j + 1]);
+  };
+  const struct {
+    QAccessible::TextBoundaryType type;
+    std::optional<QTextBoundaryFinder::BoundaryType> segments;
+  } kinds[] = {{QAccessible::CharBoundary, QTextBoundaryFinder::Grapheme},
+               {QAccessible::WordBoundary, QTextBoundaryFinder::Word},
+               {QAccessible::SentenceBoundary, QTextBoundaryFinder::Sentence},
+               {QAccessible::LineBoundary, {}},
+               {QAccessible::ParagraphBoundary, {}},
+               {QAccessible::NoBoundary, {}}};
+  for (const int offset : {-2, -1, 0, 1, 2, 3, 4095, 4096, 4097, 8192, 9999, 10000, 10001, 10002, 10005, 10007,
+                           10008, 10009, 10010, 10011}) {
+    for (const auto& kind : kinds) {
+      SCOPED_TRACE("offset " + std::to_string(offset) + ", boundary " + std::to_string(kind.type));
+      for (const int which : {-1, 0, 1}) {
+        int start = 0, end = 0;
+        const QString got = which < 0   ? read->textBeforeOffset(offset, kind.type, &start, &end)
+                            : which > 0 ? read->textAfterOffset(offset, kind.type, &start, &end)
+                                        : read->textAtOffset(offset, kind.type, &start, &end);
+        std::tuple<QString, int, int> wanted;
+        if (kind.segments) {
+          wanted = segment(*kind.segments, which, offset == -1 ? int(users.size()) : offset);
+        } else {
+          auto& [text, from, to] = wanted;
+          const QAccessibleTextInterface& qt = *read;
+          text = which < 0   ? qt.QAccessibleTextInterface::textBeforeOffset(offset, kind.type, &from, &to)
+                 : which > 0 ? qt.QAccessibleTextInterface::textAfterOffset(offset, kind.type, &from, &to)
+                             : qt.QAccessibleTextInterface::textAtOffset(offset, kind.type, &from, &to);
+        }
+        EXPECT_EQ(std::tuple(got, start, end), wanted) << which;
+      }
+    }
+  }
+  // A Chinese character is a word of its own.
+  int start = 0, end = 0;
+  EXPECT_EQ(read->textAtOffset(0, QAccessible::WordBoundary, &start, &end), QStringLiteral("中"));
+  EXPECT_EQ(read->textAtOffset(read->characterCount() - 1, QAccessible::WordBoundary, &start, &end),
+            QStringLiteral("我"));
 
   accessible->editableTextInterface()->replaceText(4090, 4100, QString(3000, u'中'));
-  const QString made = text.left(4090) + QString(3000, u'中') + text.mid(4100);
+  const QString made = users.left(4090) + QString(3000, u'中') + users.mid(4100);
   EXPECT_EQ(UsersText(box), made);
   EXPECT_EQ(read->text(0, read->characterCount()), made);
   for (QTextBlock block = box.document()->begin(); block.isValid(); block = block.next())
     EXPECT_LE(block.length() - 1, platform::kLongestParagraph);
   box.undo();
-  EXPECT_EQ(UsersText(box), text);
+  EXPECT_EQ(UsersText(box), users);
 }
 
 }  // namespace
