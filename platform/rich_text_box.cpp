@@ -15,6 +15,7 @@
 #include "app/core/files/output_file.h"
 #include "platform/edit_room.h"
 #include "platform/line_pieces.h"
+#include "platform/rich_text_box_accessible.h"
 #include "platform/rich_text_box_shared.h"
 
 namespace platform {
@@ -55,6 +56,9 @@ RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent) {
   setFont(WithChineseFamily(font()));
   document()->setDefaultFont(font());
   WatchDocument();
+  // Assistive technology edits through the gate too.
+  static const bool accessible = (RichTextBoxAccessible::Install(), true);
+  (void)accessible;
 }
 
 void RichTextBox::ShowDocument(QTextDocument* document) {
@@ -113,9 +117,11 @@ bool RichTextBox::InsertText(const QString& text) {
   return true;
 }
 
-void RichTextBox::CutSelection() {
+bool RichTextBox::CutSelection() {
   // The control's cut, as Ctrl+X makes it: the selection copied, then taken out.
-  if (!ChangeText(RoomToTakeIn(QString()), Change::kControlStep, [this] { QTextEdit::cut(); })) emit KeyRefused();
+  if (ChangeText(RoomToTakeIn(QString()), Change::kControlStep, [this] { QTextEdit::cut(); })) return true;
+  emit KeyRefused();
+  return false;
 }
 
 bool RichTextBox::canInsertFromMimeData(const QMimeData* source) const { return source && source->hasText(); }

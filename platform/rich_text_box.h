@@ -4,6 +4,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <cstddef>
 #include <functional>
@@ -44,8 +45,9 @@ class RichTextBox : public QTextEdit {
   // Pastes a text in place of the selection, through the check, as the
   // paste keys, the middle button and a drop do.
   void PasteText(const QString& text);
-  // Cuts the selection to the clipboard, through the check, as Ctrl+X does.
-  void CutSelection();
+  // Cuts the selection to the clipboard, through the check, as Ctrl+X does;
+  // false when refused (the clipboard then as it was).
+  bool CutSelection();
   // The plain text with CR LF line breaks.
   std::u16string Text() const;
   int SelStart() const;
@@ -103,8 +105,10 @@ class RichTextBox : public QTextEdit {
   enum class Change { kOwnStep, kControlStep, kTyping, kUndo, kRedo, kNewDocument, kLayout };
   // The one way every change of the text, or of its font, goes: asks for
   // `room` bytes (HasRoomFor), then makes it. False when refused, or when
-  // memory ran out inside it (a step is then undone whole).
-  bool ChangeText(std::size_t room, Change change, const std::function<void()>& make);
+  // memory ran out inside it (a step is then undone whole). An edit takes
+  // the selection out, or the one of `taken` where it edits elsewhere.
+  bool ChangeText(std::size_t room, Change change, const std::function<void()>& make,
+                  const QTextCursor* taken = nullptr);
   // Whether the check and the address space leave room for a change.
   bool HasRoomFor(std::size_t bytes) const;
   // Undoes or redoes a step through ChangeText, with the room of the text
@@ -119,6 +123,12 @@ class RichTextBox : public QTextEdit {
   // The text in place of the selection, as one undo step; false when
   // refused.
   bool InsertText(const QString& text);
+  // The text in place of the document's positions from `start` to `end`, as
+  // one undo step, the caret and selection left in the text around (as
+  // assistive technology edits, rich_text_box_accessible.h). False when
+  // refused: in a read-only box, or for want of room (KeyRefused follows).
+  bool ReplaceRange(int start, int end, const QString& text);
+  friend class RichTextBoxAccessible;
   // Text dragged within the box and dropped at a position: it goes there
   // and leaves where it was, as one undo step; false when refused for want
   // of room.

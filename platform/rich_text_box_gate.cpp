@@ -24,12 +24,13 @@ bool RichTextBox::HasRoomFor(std::size_t bytes) const {
   return (!roomFits_ || roomFits_(bytes)) && AddressSpaceFree(bytes + RoomToPaint());
 }
 
-bool RichTextBox::ChangeText(std::size_t room, Change change, const std::function<void()>& make) {
+bool RichTextBox::ChangeText(std::size_t room, Change change, const std::function<void()>& make,
+                             const QTextCursor* taken) {
   const bool edit = change == Change::kOwnStep || change == Change::kControlStep || change == Change::kTyping;
   try {
     // An edit takes the selection out, or moves it.
     if (edit) {
-      const QTextCursor selection = textCursor();
+      const QTextCursor selection = taken ? *taken : textCursor();
       room += RoomToTakeOut(static_cast<std::size_t>(
           document()->findBlock(selection.selectionEnd()).blockNumber() -
           document()->findBlock(selection.selectionStart()).blockNumber() + (selection.hasSelection() ? 1 : 0)));

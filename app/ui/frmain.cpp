@@ -564,10 +564,14 @@ void Frmain::MenuCopy_Click() {
 }
 
 void Frmain::MenuCut_Click() {
-  platform::ClipboardClear();
-  if (ActiveBox != QLatin1String("top")) return;
-  // As Ctrl+X: refused with "内存不足。" where the editor has no room for it.
-  RTB->CutSelection();
+  if (ActiveBox != QLatin1String("top")) {
+    platform::ClipboardClear();
+    return;
+  }
+  // As Ctrl+X: refused with "内存不足。" where the editor has no room for it,
+  // the clipboard then as it was. A cut of nothing leaves it empty.
+  const bool selected = RTB->SelLength() > 0;
+  if (RTB->CutSelection() && !selected) platform::ClipboardClear();
 }
 
 void Frmain::MenuPaste_Click() {

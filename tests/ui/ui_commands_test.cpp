@@ -473,6 +473,44 @@ TEST_F(Commands, SelectCopyCutPasteInPlainText) {
   EXPECT_EQ(w->RTB->SelText(), QStringLiteral("ef"));
 }
 
+// The context menu's cut refused for want of room says so and leaves the
+// clipboard as it was; done, the clipboard holds the cut text (nothing, where
+// nothing was selected), as it did when the cut was not checked.
+TEST_F(Commands, MenuCutRefusedKeepsTheClipboard) {
+  constexpr std::uint64_t kLittle = std::uint64_t{1} << 20, kMuch = std::uint64_t{1} << 30;
+  const struct Case {
+    const char* name;
+    std::uint64_t room;
+    int selected;
+    const char *clipboard, *text, *said;
+  } cases[] = {
+      {"refused", kLittle, 2, "old", "abcdef", "内存不足。"},
+      {"refused, nothing selected", kLittle, 0, "old", "abcdef", "内存不足。"},
+      {"done", kMuch, 2, "bc", "adef", ""},
+      {"done, nothing selected", kMuch, 0, "", "abcdef", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_seams::memoryRoom = {};
+    Frmain* w = OpenMainWindow();
+    w->RTB->setPlainText(QStringLiteral("abcdef"));
+    w->RTB->SetSelStart(1);
+    w->RTB->SetSelLength(c.selected);
+    w->RTB_MouseUp(1, 0, 0, 0);
+    platform::ClipboardSetText(QStringLiteral("old"));
+    dialogs = {};
+    test_seams::memoryRoom = [&c]() -> std::optional<std::uint64_t> { return c.room; };
+    w->MenuCut_Click();
+    test_seams::memoryRoom = {};
+    std::string said;
+    for (const ShownMessage& m : dialogs.messages) said += m.text.toStdString();
+    EXPECT_EQ(said, c.said);
+    EXPECT_EQ(platform::ClipboardGetText(), QString::fromUtf8(c.clipboard));
+    EXPECT_EQ(S(w->RTB->Text()), c.text);
+    w->close();
+  }
+}
+
 TEST_F(Commands, CopyButtonPutsOutTextOnTheClipboard) {
   Frmain* w = OpenMainWindow();
   platform::ClipboardSetText(QStringLiteral("old"));

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAccessible>
+#include <QAccessibleEditableTextInterface>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -347,8 +349,10 @@ QString TextOf(Shape shape) {
 
 // The changes that bring text into the editor, or back into it (the undo
 // of a deletion, the redo of a paste), or take it out (the context menu's
-// cut), and the font chosen for all of it.
-enum class Way { Paste, XCtrlV, Drop, Move, InputMethod, TypedKey, FormatKey, Undo, Redo, Cut, Open, Font };
+// cut), and the font chosen for all of it; and a text put in by assistive
+// technology (a screen reader, an on-screen keyboard) through Qt's
+// accessibility interface.
+enum class Way { Paste, XCtrlV, Drop, Move, InputMethod, TypedKey, FormatKey, Undo, Redo, Cut, Open, Font, Accessible };
 
 struct EditCase {
   Way way;
@@ -367,7 +371,8 @@ std::string NameOf(const ::testing::TestParamInfo<EditCase>& info) {
                                      "RedoOfAPaste",
                                      "ContextMenusCut",
                                      "OpenOfAFile",
-                                     "FontChosenForAText"};
+                                     "FontChosenForAText",
+                                     "ReplacedByAssistiveTechnology"};
   return std::string(ways[static_cast<int>(info.param.way)]) +
          (info.param.shape == Shape::LongLines ? "OfLongLines" : "OfShortLines");
 }
@@ -403,7 +408,8 @@ class EditUnderTest {
     switch (edit.way) {
       case Way::Paste:
       case Way::InputMethod:
-      case Way::Open: Select(box, kSecond + 2, kSecond + 40); break;
+      case Way::Open:
+      case Way::Accessible: Select(box, kSecond + 2, kSecond + 40); break;
       case Way::Drop: Select(box, kSecond + 2, kSecond + 2); break;
       case Way::Move:
       case Way::Cut: Select(box, kStart.size() + 1, box.document()->characterCount() - 1); break;
@@ -457,6 +463,12 @@ class EditUnderTest {
       case Way::Font:
         if (!box.ShowInFont(QStringLiteral("Monospace"), 20)) ++refusals;
         break;
+      case Way::Accessible:
+        // No piece borders before the selection: its positions are the
+        // offsets of the user's text.
+        QAccessible::queryAccessibleInterface(&box)->editableTextInterface()->replaceText(kSecond + 2, kSecond + 40,
+                                                                                          text_);
+        break;
     }
   }
 
@@ -505,7 +517,8 @@ class EditWithoutRoom : public UiTest, public ::testing::WithParamInterface<Edit
 // an input method's commit, a character typed at the end of a full piece (a
 // letter, a format character, a private-use one), Ctrl+Z after a deletion,
 // Ctrl+Shift+Z after a paste undone, the context menu's cut, the open of a
-// file and a font chosen for all the text, each under every MiB of room
+// file, a font chosen for all the text and the selection replaced by
+// assistive technology, each under every MiB of room
 // around where the editor's estimate refuses it and where no check, or an
 // earlier one, let it crash, in a shown editor that lays the text out and
 // paints it under that room with painting threads of its own
@@ -614,7 +627,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{Way::Redo, Shape::LongLines}, EditCase{Way::Redo, Shape::ShortLines},
                       EditCase{Way::Cut, Shape::LongLines}, EditCase{Way::Cut, Shape::ShortLines},
                       EditCase{Way::Open, Shape::LongLines}, EditCase{Way::Open, Shape::ShortLines},
-                      EditCase{Way::Font, Shape::LongLines}, EditCase{Way::Font, Shape::ShortLines}),
+                      EditCase{Way::Font, Shape::LongLines}, EditCase{Way::Font, Shape::ShortLines},
+                      EditCase{Way::Accessible, Shape::LongLines}, EditCase{Way::Accessible, Shape::ShortLines}),
     NameOf);
 
 }  // namespace
