@@ -54,11 +54,11 @@ class WindowSystemDialogs : public DialogSeam {
     box.exec();
   }
   QString OpenFileName(const QString& filter) override {
-    if (!WindowMayOpen()) return {};
+    if (!WindowMayOpen(kFileDialogRoom)) return {};
     return QFileDialog::getOpenFileName(nullptr, {}, {}, QtFilter(filter));
   }
   QString SaveFileName(const QString& filter) override {
-    if (!WindowMayOpen()) return {};
+    if (!WindowMayOpen(kFileDialogRoom)) return {};
     return QFileDialog::getSaveFileName(nullptr, {}, {}, QtFilter(filter));
   }
   FontChoice ChooseFont(int, const QString& name, float size) override {

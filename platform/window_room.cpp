@@ -19,8 +19,8 @@ bool HasRoomToStart(std::size_t bytes) {
   return (!room || bytes <= *room) && AddressSpaceFree(bytes);
 }
 
-bool WindowMayOpen() {
-  if (HasRoomForWindow(kWindowRoom)) return true;
+bool WindowMayOpen(std::size_t bytes) {
+  if (HasRoomForWindow(bytes)) return true;
   MsgBox(QStringLiteral("内存不足，窗口未能打开。"), MsgIcon::Critical);
   return false;
 }

@@ -12,6 +12,11 @@ namespace platform {
 // painted without a failed allocation from 12 MiB of room on, the painting
 // threads made (painting_threads.h).
 inline constexpr std::size_t kWindowRoom = std::size_t{16} << 20;
+// A file dialog (打开, 另存为) asks more: under X its first open maps 33 MiB
+// (its thread, its folder model, its icons) before it paints, and a later
+// open up to 49; with the room of other windows it crashed where the room
+// that was left could not hold the image it paints in (at 31 and 32 MiB).
+inline constexpr std::size_t kFileDialogRoom = std::size_t{64} << 20;
 // A message box asks less: one opened and painted at every room from 1 MiB
 // on, so that a window refused for room still says why.
 inline constexpr std::size_t kMessageRoom = std::size_t{512} << 10;
@@ -37,9 +42,9 @@ bool HasRoomToStart(std::size_t bytes);
 // (memory_room.h) and the address space, with RoomToPaint's beside it.
 bool HasRoomForWindow(std::size_t bytes);
 
-// Whether a dialog or window may open now. Where the room is not there, the
-// window is refused with a message that says so.
-bool WindowMayOpen();
+// Whether a dialog or window that asks `bytes` may open now. Where the room
+// is not there, the window is refused with a message that says so.
+bool WindowMayOpen(std::size_t bytes = kWindowRoom);
 
 // What a message box says where it cannot have its room: it goes to the
 // standard error stream instead.

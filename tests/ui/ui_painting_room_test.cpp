@@ -82,13 +82,17 @@ struct WindowShape {
 class WindowAtLittleRoom : public UiTest, public ::testing::WithParamInterface<WindowShape> {};
 
 // Every MiB from 1 to 4 MiB past the room a window asks: the window opens,
-// paints and closes, or it is refused with the message alone. Without the painting threads made at the start, a window hung
+// paints and closes, or it is refused with the message alone (under X, the
+// file dialog crashed at 31 and 32 MiB of room where it asked 16). Without the painting threads made at the start, a window hung
 // waiting for a thread that could not start.
 TEST_P(WindowAtLittleRoom, OpensOrIsRefusedWithAMessage) {
   const WindowCase& window = *GetParam().window;
   const QString text = TextOf(GetParam().shape);
   const QString refusal = QStringLiteral("QMessageBox 系统提示 内存不足，窗口未能打开。");
-  const std::uint64_t asked = window.name == std::string("Message") ? platform::kMessageRoom : platform::kWindowRoom;
+  const std::string name = window.name;
+  const std::uint64_t asked = name == "Message"                    ? platform::kMessageRoom
+                              : name == "Open" || name == "SaveAs" ? platform::kFileDialogRoom
+                                                                   : platform::kWindowRoom;
   std::uint64_t lastRefused = 0, firstDone = 0;
   for (std::uint64_t room = 1; room <= asked / kMiB + 4; ++room) {
     Frmain* w = nullptr;
@@ -111,6 +115,7 @@ TEST_P(WindowAtLittleRoom, OpensOrIsRefusedWithAMessage) {
           std::fprintf(stderr, "seen: %s\n", seen.toStdString().c_str());
           return kNeither;
         });
+    EXPECT_NE(ending, kNeither) << "at " << room << " MiB of room";
     if (ending == kRefused) lastRefused = room;
     if (ending == kDone && firstDone == 0) firstDone = room;
   }
