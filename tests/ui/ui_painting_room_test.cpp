@@ -182,6 +182,17 @@ TEST_P(EditRoom, TheEstimateIsWhatPaintingTheEditNeeds) {
   StatusOfChild(room / 16, prepare, act, judge, [&](int status) { return !ended(status); });
 }
 
+// The main window shown with `text` pasted into its editor and painted; its
+// refused keys counted in `refused`.
+Frmain* PastedAndPainted(const QString& text, int& refused) {
+  Frmain* w = MainWindowShowing(QString());
+  QObject::connect(w->RTB, &platform::RichTextBox::KeyRefused, [&refused] { ++refused; });
+  w->RTB->PasteText(text);
+  Settled(*w->RTB);
+  w->RTB->repaint();
+  return w;
+}
+
 // After a large edit has painted, a typed key goes in with a few MiB beyond
 // what the estimate asks for its own text: nothing of the painting is asked
 // again where it is mapped already.
@@ -191,13 +202,7 @@ TEST_P(EditRoom, AKeyGoesInAfterALargePaintedEdit) {
   int refused = 0;
   const Ending ending = EndingInChild(
       platform::RoomToTakeIn(QStringLiteral("k")) + 3 * kMiB,
-      [&] {
-        w = MainWindowShowing(QString());
-        QObject::connect(w->RTB, &platform::RichTextBox::KeyRefused, [&] { ++refused; });
-        w->RTB->PasteText(text);
-        Settled(*w->RTB);
-        w->RTB->repaint();
-      },
+      [&] { w = PastedAndPainted(text, refused); },
       [&] { PressKey(w->RTB, Qt::Key_K, Qt::NoModifier, QStringLiteral("k")); },
       [&] {
         const bool typed = w->RTB->Text().ends_with(u'k');
@@ -225,13 +230,7 @@ TEST_F(KeyAfterAPaste, GoesInWithMoreRoomWhereItGoesInWithLess) {
       std::uint64_t seen = 0;
       StatusOfChild(
           room * kMiB,
-          [&] {
-            w = MainWindowShowing(QString());
-            QObject::connect(w->RTB, &platform::RichTextBox::KeyRefused, [&] { ++refused; });
-            w->RTB->PasteText(text);
-            Settled(*w->RTB);
-            w->RTB->repaint();
-          },
+          [&] { w = PastedAndPainted(text, refused); },
           [&] {
             seen = MemoryRoom().value_or(0);
             PressKey(w->RTB, Qt::Key_K, Qt::NoModifier, QStringLiteral("k"));
