@@ -131,6 +131,12 @@ class BreaksPutIn {
   int refusals_ = 0;
 };
 
+// The bytes of the file a way opens (pasting ways take the text itself).
+std::string BytesOf(const Break& b, Way way) { return way == Way::OpenRtf ? RtfOf(b) : TextOf(b).toStdString(); }
+
+// The units a way brings in: an RTF's paragraph ends in one more.
+std::size_t UnitsOf(const Break& b, Way way) { return TextOf(b).size() + (way == Way::OpenRtf ? 1 : 0); }
+
 // Each way asks the room of every paragraph the breaks become, before Qt
 // builds any; refused, the text stays.
 TEST_F(EditorBreaks, EachWayAsksForAParagraphAtEveryBreak) {
@@ -138,7 +144,7 @@ TEST_F(EditorBreaks, EachWayAsksForAParagraphAtEveryBreak) {
     for (const Way way : kWays) {
       SCOPED_TRACE(std::string(b.name) + ", " + NameOf(way));
       const QString file = InFolder(QStringLiteral("breaks"));
-      WriteBytes(file, way == Way::OpenRtf ? RtfOf(b) : TextOf(b).toStdString());
+      WriteBytes(file, BytesOf(b, way));
       BreaksPutIn tried(way, b, file);
       std::size_t asked = 0;
       tried.box.SetRoomCheck([&](std::size_t bytes) {
@@ -146,7 +152,7 @@ TEST_F(EditorBreaks, EachWayAsksForAParagraphAtEveryBreak) {
         return false;
       });
       EXPECT_FALSE(tried.Act());
-      const std::size_t units = TextOf(b).size() + (way == Way::OpenRtf ? 1 : 0);
+      const std::size_t units = UnitsOf(b, way);
       EXPECT_EQ(asked, platform::RoomToTakeIn(units, kBreaksInText + 1));
       EXPECT_EQ(tried.Judge(), kRefused);
     }
@@ -162,8 +168,8 @@ TEST_F(EditorBreaks, ManyBreaksWithoutTheirRoomAreRefusedAndTheTextStays) {
     for (const Way way : kWays) {
       SCOPED_TRACE(std::string(b.name) + ", " + NameOf(way));
       const QString file = InFolder(QStringLiteral("breaks"));
-      WriteBytes(file, way == Way::OpenRtf ? RtfOf(b) : TextOf(b).toStdString());
-      const std::size_t units = TextOf(b).size() + (way == Way::OpenRtf ? 1 : 0);
+      WriteBytes(file, BytesOf(b, way));
+      const std::size_t units = UnitsOf(b, way);
       const std::size_t needed = platform::RoomToTakeIn(units, kBreaksInText + 1);
       for (const std::size_t room : {needed - (std::size_t{1} << 20), needed / 8}) {
         BreaksPutIn tried(way, b, file);
